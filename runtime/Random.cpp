@@ -1,0 +1,30 @@
+#include "runtime/Random.h"
+
+#include <ctime>
+
+namespace runtime {
+
+std::uint32_t& randSeed()
+{
+    static std::uint32_t seed = 0;
+    return seed;
+}
+
+void randomize()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u
+                             + static_cast<std::uint64_t>(now.tv_nsec);
+    randSeed() = static_cast<std::uint32_t>(nanoseconds);
+}
+
+std::int32_t random(std::int32_t range)
+{
+    std::uint32_t& seed = randSeed();
+    seed = seed * 134775813u + 1u;
+    const std::uint64_t product = std::uint64_t(static_cast<std::uint32_t>(range)) * seed;
+    return static_cast<std::int32_t>(product >> 32);
+}
+
+} // namespace runtime

@@ -1,0 +1,24 @@
+// The system calls under the text files, behind a table that tests may change to make a
+// call fail the way a real disk or file system would.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace runtime {
+
+struct SystemCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* buffer, size_t count);
+    ssize_t (*write)(int fd, const void* buffer, size_t count);
+    int (*close)(int fd);
+    int (*fstat)(int fd, struct stat* status);
+};
+
+// The table in use; it starts with the real calls.
+SystemCalls& systemCalls();
+
+// The real calls, for a test to restore or wrap.
+const SystemCalls& realSystemCalls();
+
+} // namespace runtime

@@ -1,0 +1,266 @@
+#include "runtime/TextFile.h"
+
+#include "runtime/Cp1251.h"
+#include "runtime/IoError.h"
+#include "runtime/Numbers.h"
+#include "runtime/SystemCalls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+namespace runtime {
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kMaxNumberLength = 32;
+constexpr char kCtrlZ = 0x1A;
+
+bool isBlank(std::string_view name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+}
+
+} // namespace
+
+TextFile::~TextFile()
+{
+    if (m_mode == Mode::Output) {
+        try {
+            writeBlocks(1);
+        } catch (const EInOutError& error) {
+            std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n",
+                         cp1251ToUtf8(m_name).c_str(), error.what());
+        }
+    }
+    closeDescriptor();
+}
+
+void TextFile::assign(std::string_view cp1251Name)
+{
+    m_name = cp1251Name;
+}
+
+void TextFile::reset() noexcept
+{
+    if (m_mode == Mode::Output) {
+        try {
+            writeBlocks(1);
+        } catch (const EInOutError&) {
+            // Reopening gives up what could not be written, as closing a file would.
+        }
+    }
+    closeDescriptor();
+    const std::string path = cp1251ToUtf8(m_name);
+    const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    struct stat status{};
+    if (systemCalls().fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        systemCalls().close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_mode = Mode::Input;
+}
+
+void TextFile::rewrite()
+{
+    if (isOpen())
+        close();
+    if (isBlank(m_name))
+        throw EInOutError(kInvalidFilename);
+    const std::string path = cp1251ToUtf8(m_name);
+    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EInOutError(ioErrorFromErrno(errno, IoOperation::Create));
+    m_fd = fd;
+    m_mode = Mode::Output;
+}
+
+bool TextFile::fillReadBuffer()
+{
+    if (m_atEnd)
+        return false;
+    m_readBuffer.resize(kReadChunk);
+    m_readPos = 0;
+    for (;;) {
+        const ssize_t count = systemCalls().read(m_fd, m_readBuffer.data(), kReadChunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            m_readBuffer.clear();
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
+        }
+        m_readBuffer.resize(static_cast<std::size_t>(count));
+        m_atEnd = count == 0;
+        return count > 0;
+    }
+}
+
+int TextFile::peekByte()
+{
+    if (m_readPos >= m_readBuffer.size() && !fillReadBuffer())
+        return -1;
+    return static_cast<unsigned char>(m_readBuffer[m_readPos]);
+}
+
+void TextFile::requireInput() const
+{
+    if (m_mode != Mode::Input)
+        throw EInOutError(kFileNotOpenForInput);
+}
+
+void TextFile::requireOutput() const
+{
+    if (m_mode != Mode::Output)
+        throw EInOutError(kFileNotOpenForOutput);
+}
+
+std::int32_t TextFile::readInteger()
+{
+    requireInput();
+    int byte = peekByte();
+    while (byte >= 0 && byte <= ' ') {
+        advance();
+        byte = peekByte();
+    }
+    if (byte < 0)
+        return 0;
+    std::string run;
+    while (byte > ' ' && run.size() < kMaxNumberLength) {
+        run += static_cast<char>(byte);
+        advance();
+        byte = peekByte();
+    }
+    const auto value = strToInt(run);
+    if (!value)
+        throw EInOutError(kInvalidNumericInput);
+    return *value;
+}
+
+std::string TextFile::readString()
+{
+    requireInput();
+    std::string text;
+    while (m_readPos < m_readBuffer.size() || fillReadBuffer()) {
+        const auto begin = m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPos);
+        const auto stop = std::find_if(begin, m_readBuffer.end(),
+                                       [](char c) { return c == '\n' || c == '\r' || c == kCtrlZ; });
+        text.append(begin, stop);
+        m_readPos += static_cast<std::size_t>(stop - begin);
+        if (stop == m_readBuffer.end())
+            continue;
+        if (*stop != '\r')
+            break; // LF or Ctrl-Z: the line's text ends here
+        advance(); // a CR is dropped wherever it stands
+    }
+    return text;
+}
+
+void TextFile::skipLine()
+{
+    requireInput();
+    while (m_readPos < m_readBuffer.size() || fillReadBuffer()) {
+        const auto begin = m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPos);
+        const auto lineFeed = std::find(begin, m_readBuffer.end(), '\n');
+        m_readPos += static_cast<std::size_t>(lineFeed - begin);
+        if (lineFeed != m_readBuffer.end()) {
+            advance();
+            return;
+        }
+    }
+}
+
+void TextFile::write(std::string_view text)
+{
+    requireOutput();
+    append(text);
+}
+
+void TextFile::write(std::int32_t value)
+{
+    write(intToStr(value));
+}
+
+void TextFile::writeLineEnd()
+{
+    requireOutput();
+    append("\r\n");
+    m_lineStart = m_writeBuffer.size();
+}
+
+void TextFile::append(std::string_view bytes)
+{
+    m_writeBuffer.append(bytes);
+    try {
+        writeBlocks(kBufferSize);
+    } catch (const EInOutError&) {
+        dropUnfinishedLine();
+        throw;
+    }
+}
+
+void TextFile::writeBlocks(std::size_t threshold)
+{
+    std::size_t written = 0;
+    auto consume = [this, &written] {
+        m_writeBuffer.erase(0, written);
+        m_lineStart = m_lineStart > written ? m_lineStart - written : 0;
+    };
+    while (m_writeBuffer.size() - written >= threshold && written < m_writeBuffer.size()) {
+        const std::size_t block = std::min(m_writeBuffer.size() - written, kBufferSize);
+        std::size_t done = 0;
+        while (done < block) {
+            const ssize_t count =
+                systemCalls().write(m_fd, m_writeBuffer.data() + written + done, block - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                const int error = count < 0 ? errno : ENOSPC;
+                written += done;
+                consume();
+                throw EInOutError(ioErrorFromErrno(error, IoOperation::Write));
+            }
+            done += static_cast<std::size_t>(count);
+        }
+        written += block;
+    }
+    consume();
+}
+
+void TextFile::dropUnfinishedLine() noexcept
+{
+    m_writeBuffer.resize(std::min(m_lineStart, m_writeBuffer.size()));
+}
+
+void TextFile::close()
+{
+    if (m_mode == Mode::Closed)
+        throw EInOutError(kFileNotOpen);
+    if (m_mode == Mode::Output)
+        writeBlocks(1);
+    const IoOperation operation = m_mode == Mode::Output ? IoOperation::Write : IoOperation::Read;
+    const int fd = m_fd;
+    m_fd = -1;
+    closeDescriptor();
+    // Don't retry close in case of EINTR: the descriptor is gone either way.
+    if (systemCalls().close(fd) != 0 && errno != EINTR)
+        throw EInOutError(ioErrorFromErrno(errno, operation));
+}
+
+void TextFile::closeDescriptor() noexcept
+{
+    if (m_fd >= 0)
+        systemCalls().close(m_fd);
+    m_fd = -1;
+    m_mode = Mode::Closed;
+    m_readBuffer.clear();
+    m_readPos = 0;
+    m_atEnd = false;
+    m_writeBuffer.clear();
+    m_lineStart = 0;
+}
+
+} // namespace runtime

@@ -1,0 +1,90 @@
+// The runtime's buffered text file: one file read line by line or written line by line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+// Every operation but reset() ends with the I/O check: on failure it throws EInOutError
+// carrying the error number, and the file stays as it was before the operation.
+// A file is closed, open for input, or open for output. It is move-less and copy-less:
+// it stands for one variable of the program. The destructor writes out what is buffered
+// and closes the file, reporting a failure on standard error instead of throwing.
+class TextFile {
+public:
+    // Output goes to the disk in blocks of this many bytes.
+    static constexpr std::size_t kBufferSize = 128;
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
+
+    // Associates the file with a name, in Windows-1251; the name is opened as UTF-8.
+    void assign(std::string_view cp1251Name);
+
+    // Opens the file for reading. No check of its own: when the file cannot be opened
+    // (missing, a folder, no access) it stays closed and the first read fails with 104.
+    // A file already open is closed first.
+    void reset() noexcept;
+
+    // Creates the file for writing, emptying an existing one. An empty name, or one of only
+    // spaces, is refused with 3 (Invalid filename). A file already open is closed first.
+    void rewrite();
+
+    // Reads a number: skips every byte 0..32 across lines, takes the run of bytes above 32
+    // that follows (at most 32 of them, the byte that ends it left unread) and parses it
+    // with strToInt; a malformed run fails with 106. At the end of the file the number is 0.
+    std::int32_t readInteger();
+
+    // Reads the text up to the line end: the bytes up to the next LF, without any CR; a
+    // 0x1A byte ends the text. The line end itself is left for skipLine(). Empty at the end.
+    std::string readString();
+
+    // Skips everything through the next LF (or to the end of the file).
+    void skipLine();
+
+    // Appends text or a decimal integer, and the line end CR LF. A line whose write fails
+    // is taken back out of the buffer, so a retry writes it whole and once.
+    void write(std::string_view text);
+    void write(std::int32_t value);
+    void writeLineEnd();
+
+    // Writes out the buffer and closes the file; 103 when it is not open. When the buffer
+    // cannot be written the file stays open with its buffer, so nothing accepted is lost.
+    void close();
+
+    bool isOpen() const noexcept { return m_mode != Mode::Closed; }
+
+private:
+    enum class Mode { Closed, Input, Output };
+
+    // Reading: the next byte, or -1 at the end of the file.
+    int peekByte();
+    void advance() { ++m_readPos; }
+    bool fillReadBuffer();
+
+    void requireInput() const;
+    void requireOutput() const;
+    void append(std::string_view bytes);
+    // Writes whole blocks while at least `threshold` bytes are buffered; throws on failure.
+    void writeBlocks(std::size_t threshold);
+    void dropUnfinishedLine() noexcept;
+    void closeDescriptor() noexcept;
+
+    std::string m_name;
+    Mode m_mode = Mode::Closed;
+    int m_fd = -1;
+
+    std::string m_readBuffer;
+    std::size_t m_readPos = 0;
+    bool m_atEnd = false;
+
+    std::string m_writeBuffer;
+    // Where in m_writeBuffer the line not yet ended begins.
+    std::size_t m_lineStart = 0;
+};
+
+} // namespace runtime

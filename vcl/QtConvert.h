@@ -1,0 +1,23 @@
+// Conversions between the control layer's values and Qt's. Private to the control layer.
+#pragma once
+
+#include "vcl/Graphics.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+QString toQString(std::string_view cp1251);
+// A character that Windows-1251 lacks becomes "?".
+std::string fromQString(const QString& text);
+
+QColor toQColor(TColor color);
+// Installs the substitutes for the designed faces on first use.
+QFont toQFont(const TFont& font);
+
+} // namespace vcl

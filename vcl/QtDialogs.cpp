@@ -1,0 +1,131 @@
+// The dialogs as real Qt dialogs, modal and centred on the screen.
+#include "vcl/Dialogs.h"
+#include "vcl/QtConvert.h"
+
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace vcl {
+namespace {
+
+constexpr int kInputMaxLength = 255;
+
+// Eats Esc, for a message box that has no Cancel button.
+class IgnoreEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct ButtonSpec {
+    TMsgDlgBtn flag;
+    const char* text;
+    QMessageBox::ButtonRole role;
+    int result;
+};
+
+constexpr ButtonSpec kButtons[] = {
+    {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+    {mbNo, "&No", QMessageBox::NoRole, mrNo},
+    {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+    {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+};
+
+struct TypeSpec {
+    const char* caption;
+    QMessageBox::Icon icon;
+};
+
+TypeSpec typeSpec(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning:
+        return {"Warning", QMessageBox::Warning};
+    case TMsgDlgType::mtError:
+        return {"Error", QMessageBox::Critical};
+    case TMsgDlgType::mtInformation:
+        return {"Information", QMessageBox::Information};
+    case TMsgDlgType::mtConfirmation:
+        break;
+    }
+    return {"Confirm", QMessageBox::Question};
+}
+
+class QtDialogDriver : public DialogDriver {
+public:
+    std::string inputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& defaultText) override
+    {
+        QInputDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setWindowTitle(toQString(caption));
+        dialog.setLabelText(toQString(prompt));
+        dialog.setTextValue(toQString(defaultText));
+        dialog.setOkButtonText(QStringLiteral("OK"));
+        dialog.setCancelButtonText(QStringLiteral("Cancel"));
+        // Before exec(): set while shown, the limit drops the selection of the default text.
+        if (auto* edit = dialog.findChild<QLineEdit*>())
+            edit->setMaxLength(kInputMaxLength);
+        if (dialog.exec() != QDialog::Accepted)
+            return defaultText;
+        return fromQString(dialog.textValue());
+    }
+
+    int messageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        const TypeSpec spec = typeSpec(type);
+        QMessageBox box(spec.icon, QString::fromLatin1(spec.caption), toQString(message));
+        box.setWindowModality(Qt::ApplicationModal);
+        std::vector<std::pair<QAbstractButton*, int>> results;
+        for (const ButtonSpec& button : kButtons) {
+            if ((buttons & button.flag) == 0)
+                continue;
+            QPushButton* added = box.addButton(QString::fromLatin1(button.text), button.role);
+            if (results.empty())
+                box.setDefaultButton(added);
+            if (button.flag == mbCancel)
+                box.setEscapeButton(added);
+            results.emplace_back(added, button.result);
+        }
+        IgnoreEscape ignoreEscape;
+        if ((buttons & mbCancel) == 0)
+            box.installEventFilter(&ignoreEscape);
+        box.exec();
+        for (const auto& [button, result] : results) {
+            if (box.clickedButton() == button)
+                return result;
+        }
+        return mrCancel;
+    }
+
+    void errorBox(const std::string& caption, const std::string& message) override
+    {
+        QMessageBox box(QMessageBox::Critical, toQString(caption), toQString(message));
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+        box.exec();
+    }
+};
+
+} // namespace
+
+DialogDriver& qtDialogs()
+{
+    static QtDialogDriver driver;
+    return driver;
+}
+
+} // namespace vcl

@@ -1,0 +1,95 @@
+#include "vcl/TApplication.h"
+
+#include "vcl/Events.h"
+#include "vcl/TForm.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+int g_signalSocket[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const auto ignored = ::write(g_signalSocket[0], &byte, 1);
+}
+
+// Safety net: a handler's exception must never cross Qt's frames.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        bool result = false;
+        callEvent([&] { result = QApplication::notify(receiver, event); });
+        return result;
+    }
+};
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : m_qt(std::make_unique<GuardedApplication>(argc, argv))
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    m_forms.clear();
+    m_qt.reset();
+    Application = nullptr;
+}
+
+void TApplication::initialize()
+{
+    // Never setApplicationDisplayName: it would be appended to every window title.
+    QCoreApplication::setApplicationName(QString::fromStdString(applicationTitle()));
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0) {
+        std::perror("znanimetr: socketpair");
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalSocket[1], QSocketNotifier::Read, m_qt.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+        char byte = 0;
+        [[maybe_unused]] const auto ignored = ::read(g_signalSocket[1], &byte, 1);
+        terminate();
+    });
+    struct sigaction action{};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int TApplication::run()
+{
+    if (m_forms.empty())
+        return 0;
+    m_forms.front()->show();
+    QApplication::exec();
+    return 0;
+}
+
+void TApplication::terminate()
+{
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+} // namespace vcl

@@ -1,0 +1,53 @@
+// The application object: initialises Qt, owns the forms, runs the event loop until the
+// main form closes, and ends the loop the same way on SIGTERM, SIGINT and SIGHUP.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class QApplication;
+
+namespace vcl {
+
+class TForm;
+
+class TApplication {
+public:
+    TApplication(int& argc, char** argv);
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+    // Destroys the forms, then Qt.
+    ~TApplication();
+
+    // Names the application (the window class the taskbar groups by is its title) and
+    // installs the signal handling.
+    void initialize();
+
+    // Creates a form with `factory` and keeps it; the first one created is the main form.
+    template <class Factory>
+    auto& createForm(Factory factory)
+    {
+        auto form = factory();
+        auto& created = *form;
+        m_forms.push_back(std::move(form));
+        return created;
+    }
+
+    // Shows the main form and runs the event loop until it is closed or the application
+    // terminates. Returns the exit code, 0.
+    int run();
+
+    // Ends the event loop, nested ones included; the dialogs then abort their handlers.
+    void terminate();
+    bool terminated() const noexcept { return m_terminated; }
+
+private:
+    std::unique_ptr<QApplication> m_qt;
+    std::vector<std::unique_ptr<TForm>> m_forms;
+    bool m_terminated = false;
+};
+
+// The one application object, set while it exists.
+extern TApplication* Application;
+
+} // namespace vcl

@@ -1,0 +1,65 @@
+#include "vcl/TButton.h"
+
+#include "vcl/QtConvert.h"
+#include "vcl/TForm.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace vcl {
+namespace {
+
+class ButtonWidget : public QPushButton {
+public:
+    explicit ButtonWidget(QWidget* parent)
+        : QPushButton(parent)
+    {
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A disabled QPushButton swallows clicks; pass them on to the form.
+        if (!isEnabled() && isMouseButtonEvent(event->type())) {
+            event->ignore();
+            return false;
+        }
+        return QPushButton::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Outside a dialog Qt clicks only on Space.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
+private:
+    static bool isMouseButtonEvent(QEvent::Type type)
+    {
+        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+               || type == QEvent::MouseButtonDblClick;
+    }
+};
+
+} // namespace
+
+TButton::TButton(TForm& owner)
+    : TControl(owner, new ButtonWidget(owner.clientArea()))
+{
+    auto* button = static_cast<QPushButton*>(widget());
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { raiseEvent(OnClick, this); });
+}
+
+void TButton::setCaption(const std::string& caption)
+{
+    m_caption = caption;
+    static_cast<QPushButton*>(widget())->setText(toQString(caption));
+}
+
+} // namespace vcl

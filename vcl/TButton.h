@@ -1,0 +1,26 @@
+// A push button. OnClick: the enabled button is clicked, or Enter or Space is pressed while
+// it has the focus. While it is disabled, clicks on it go to the form's bare area.
+#pragma once
+
+#include "vcl/TControl.h"
+
+namespace vcl {
+
+class TButton : public TControl {
+public:
+    explicit TButton(TForm& owner);
+
+    // "&" marks the mnemonic, as in a label.
+    void setCaption(const std::string& caption);
+    const std::string& caption() const noexcept { return m_caption; }
+
+    TNotifyEvent OnClick;
+
+    bool canFocus() const override { return true; }
+    bool isTabStop() const override { return true; }
+
+private:
+    std::string m_caption;
+};
+
+} // namespace vcl

@@ -1,0 +1,83 @@
+#include "vcl/TControl.h"
+
+#include "vcl/QtConvert.h"
+#include "vcl/TForm.h"
+
+#include <QWidget>
+
+namespace vcl {
+
+TControl::TControl(TForm& owner, QWidget* widget)
+    : m_owner(owner)
+    , m_widget(widget)
+{
+    m_owner.insertControl(*this);
+}
+
+TControl::~TControl()
+{
+    m_owner.removeControl(*this);
+    delete m_widget;
+}
+
+void TControl::setName(const std::string& name)
+{
+    m_widget->setObjectName(QString::fromStdString(name));
+}
+
+std::string TControl::name() const
+{
+    return m_widget->objectName().toStdString();
+}
+
+void TControl::setBounds(int left, int top, int width, int height)
+{
+    m_widget->setGeometry(left, top, width, height);
+}
+
+void TControl::setVisible(bool visible)
+{
+    if (!visible && m_widget->hasFocus())
+        m_owner.focusNoControl();
+    m_widget->setVisible(visible);
+}
+
+bool TControl::visible() const
+{
+    return !m_widget->isHidden();
+}
+
+void TControl::setEnabled(bool enabled)
+{
+    if (!enabled && m_widget->hasFocus())
+        m_owner.focusNoControl();
+    m_widget->setEnabled(enabled);
+}
+
+bool TControl::enabled() const
+{
+    return m_widget->isEnabled();
+}
+
+void TControl::setFont(const TFont& font)
+{
+    m_widget->setFont(toQFont(font));
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::WindowText, toQColor(font.color));
+    m_widget->setPalette(palette);
+}
+
+void TControl::setColor(TColor color)
+{
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, toQColor(color));
+    m_widget->setPalette(palette);
+    m_widget->setAutoFillBackground(true);
+}
+
+void TControl::setCursor(TCursor cursor)
+{
+    m_widget->setCursor(cursor == TCursor::crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+} // namespace vcl

@@ -1,0 +1,243 @@
+#include "vcl/TForm.h"
+
+#include "vcl/QtConvert.h"
+#include "vcl/TControl.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <set>
+
+namespace vcl {
+
+// Watches the form's window, client area, viewport and controls: activation, the keys the
+// form handles itself, and clicks on the bare area.
+class FormEvents : public QObject {
+public:
+    explicit FormEvents(TForm& form)
+        : m_form(form)
+    {
+    }
+
+    void forgetPress(QObject* widget) { m_pressed.erase(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (watched == m_form.m_window)
+                m_form.activated();
+            return false;
+        case QEvent::KeyPress:
+            return m_form.keyPressed(watched, *static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (isBareArea(watched))
+                return bareAreaMouse(watched, *static_cast<QMouseEvent*>(event));
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool isBareArea(QObject* watched) const
+    {
+        return watched == m_form.m_client || watched == m_form.m_scrollArea->viewport();
+    }
+
+    bool bareAreaMouse(QObject* watched, const QMouseEvent& event)
+    {
+        if (event.button() != Qt::LeftButton)
+            return true;
+        if (event.type() == QEvent::MouseButtonPress) {
+            m_pressed.insert(watched);
+            return true;
+        }
+        // The second press of a double click arrives as MouseButtonDblClick: no click.
+        if (event.type() == QEvent::MouseButtonRelease && m_pressed.erase(watched) != 0) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget->rect().contains(event.position().toPoint()))
+                raiseEvent(m_form.OnClick, &m_form);
+        }
+        return true;
+    }
+
+    TForm& m_form;
+    std::set<QObject*> m_pressed;
+};
+
+TForm::TForm()
+    : m_window(new QWidget)
+    , m_scrollArea(new QScrollArea(m_window))
+    , m_client(new QWidget)
+    , m_events(new FormEvents(*this))
+{
+    m_events->setParent(m_window);
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidget(m_client);
+    m_client->setAutoFillBackground(true);
+    m_scrollArea->viewport()->setAutoFillBackground(true);
+    for (QObject* watched : {static_cast<QObject*>(m_window), static_cast<QObject*>(m_client),
+                             static_cast<QObject*>(m_scrollArea->viewport())})
+        watched->installEventFilter(m_events);
+}
+
+TForm::~TForm()
+{
+    delete m_window;
+}
+
+void TForm::setName(const std::string& name)
+{
+    m_window->setObjectName(QString::fromStdString(name));
+}
+
+void TForm::setBounds(int left, int top, int width, int height)
+{
+    const int clientWidth = width - kFrameWidth;
+    const int clientHeight = height - kFrameHeight;
+    m_client->setFixedSize(clientWidth, clientHeight);
+    // The size hint of a scroll area is capped: the window's size is set explicitly.
+    m_window->resize(clientWidth, clientHeight);
+    m_window->move(left, top);
+}
+
+void TForm::setCaption(const std::string& caption)
+{
+    m_window->setWindowTitle(toQString(caption));
+}
+
+void TForm::setColor(TColor color)
+{
+    for (QWidget* area : {m_client, m_scrollArea->viewport()}) {
+        QPalette palette = area->palette();
+        palette.setColor(QPalette::Window, toQColor(color));
+        area->setPalette(palette);
+    }
+}
+
+void TForm::setFont(const TFont& font)
+{
+    m_client->setFont(toQFont(font));
+}
+
+void TForm::show()
+{
+    const auto order = controlsInTabOrder();
+    const auto first = std::find_if(order.begin(), order.end(), [](TControl* control) {
+        return control->isTabStop() && control->visible() && control->enabled();
+    });
+    if (first != order.end())
+        (*first)->widget()->setFocus(Qt::OtherFocusReason);
+    m_window->show();
+    // Without a window manager a plain show() activates nothing and typed keys are lost.
+    m_window->activateWindow();
+}
+
+void TForm::close()
+{
+    m_window->close();
+}
+
+void TForm::insertControl(TControl& control)
+{
+    m_controls.push_back(&control);
+    control.widget()->installEventFilter(m_events);
+}
+
+void TForm::removeControl(TControl& control)
+{
+    std::erase(m_controls, &control);
+    static_cast<FormEvents*>(m_events)->forgetPress(control.widget());
+}
+
+void TForm::focusNoControl()
+{
+    m_window->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::activated()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    // After the activation is processed, so that the window is up behind any prompt.
+    QTimer::singleShot(0, m_window, [this] { raiseEvent(OnActivate, this); });
+}
+
+TControl* TForm::controlOf(QObject* widget) const
+{
+    const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                    [widget](TControl* control) { return control->widget() == widget; });
+    return found == m_controls.end() ? nullptr : *found;
+}
+
+std::vector<TControl*> TForm::controlsInTabOrder() const
+{
+    std::vector<TControl*> order;
+    std::copy_if(m_controls.begin(), m_controls.end(), std::back_inserter(order),
+                 [](TControl* control) { return control->canFocus(); });
+    std::stable_sort(order.begin(), order.end(), [](TControl* a, TControl* b) {
+        return a->tabOrder() < b->tabOrder();
+    });
+    return order;
+}
+
+template <class Predicate>
+TControl* TForm::nextControl(TControl& from, bool forward, Predicate accept) const
+{
+    const auto order = controlsInTabOrder();
+    const auto at = std::find(order.begin(), order.end(), &from);
+    if (at == order.end())
+        return nullptr;
+    const auto size = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t start = at - order.begin();
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t index = (start + (forward ? step : size - step)) % size;
+        TControl* candidate = order[static_cast<std::size_t>(index)];
+        if (candidate->visible() && candidate->enabled() && accept(*candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool TForm::keyPressed(QObject* target, const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Escape || key == Qt::Key_F1)
+        return true;
+    const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    const bool forwardArrow = key == Qt::Key_Down || key == Qt::Key_Right;
+    const bool backArrow = key == Qt::Key_Up || key == Qt::Key_Left;
+    if (!tab && !forwardArrow && !backArrow)
+        return false;
+
+    TControl* current = controlOf(target);
+    if (!current || !current->widget()->hasFocus())
+        return true; // no control has the focus: nothing to move from
+    if (tab) {
+        const bool forward = key == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier);
+        if (TControl* next = nextControl(*current, forward, [](TControl& c) { return c.isTabStop(); }))
+            next->widget()->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    if (TControl* next = nextControl(*current, forwardArrow, [](TControl&) { return true; })) {
+        next->widget()->setFocus(Qt::OtherFocusReason);
+        next->selectByArrowKey();
+    }
+    return true;
+}
+
+} // namespace vcl

@@ -1,0 +1,13 @@
+// Form1 as designed: every property of the form and its controls, and its event bindings.
+#pragma once
+
+#include "quiz/Unit1.h"
+
+#include <memory>
+
+namespace window {
+
+// A new TForm1 with the designed properties and its events bound to its handlers.
+std::unique_ptr<quiz::TForm1> createForm1();
+
+} // namespace window
