@@ -69,8 +69,9 @@ void TControl::setFont(const TFont& font)
 
 void TControl::setColor(TColor color)
 {
+    // Buttons fill their background with the Button role, other widgets with Window.
     QPalette palette = m_widget->palette();
-    palette.setColor(QPalette::Window, toQColor(color));
+    palette.setColor(m_widget->backgroundRole(), toQColor(color));
     m_widget->setPalette(palette);
     m_widget->setAutoFillBackground(true);
 }

@@ -32,7 +32,7 @@ public:
     bool enabled() const;
 
     void setFont(const TFont& font);
-    virtual void setColor(TColor color);
+    void setColor(TColor color);
     void setCursor(TCursor cursor);
 
     void setTabOrder(int tabOrder) { m_tabOrder = tabOrder; }

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs what is missing (Debian packages), builds Znanimetr in build/, then either
+# starts it in examples/ ("run") or runs every test ("test").
+set -eu
+
+cd "$(dirname "$0")/.."
+mode=${1:-run}
+
+packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
+libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3"
+
+missing=""
+for package in $packages; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+        || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+
+case "$mode" in
+run)
+    cd examples
+    exec ../build/znanimetr
+    ;;
+test)
+    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,198 @@
+#include "runtime/TextFile.h"
+#include "tests/runtime/InOutErrorMatchers.h"
+#include "tests/support/Files.h"
+#include "tests/support/SystemCallFaults.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::readBytes;
+using testing_support::SystemCallFaults;
+using testing_support::TempDir;
+
+class TextFileWrite : public testing::Test {
+protected:
+    runtime::TextFile& create(const std::string& name = "results")
+    {
+        m_path = m_dir.file(name);
+        m_file.assign(m_path);
+        m_file.rewrite();
+        return m_file;
+    }
+
+    void writeLine(const std::string& text)
+    {
+        m_file.write(text);
+        m_file.writeLineEnd();
+    }
+
+    TempDir m_dir;
+    std::string m_path;
+    runtime::TextFile m_file;
+};
+
+TEST_F(TextFileWrite, ShortLinesStayOffTheDiskUntilClosed)
+{
+    create();
+    m_file.write(3);
+    m_file.writeLineEnd();
+    writeLine("question");
+    writeLine("");
+    EXPECT_EQ(readBytes(m_path), "");
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), "3\r\nquestion\r\n\r\n");
+}
+
+TEST_F(TextFileWrite, WholeBlocksOf128BytesGoOutAtOnce)
+{
+    create();
+    const std::string line(100, 'a');
+    writeLine(line);
+    EXPECT_EQ(readBytes(m_path).size(), 0u);
+    writeLine(line); // 204 bytes gathered: one block out
+    EXPECT_EQ(readBytes(m_path), (line + "\r\n" + line).substr(0, 128));
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), line + "\r\n" + line + "\r\n");
+}
+
+TEST_F(TextFileWrite, ExistingFileIsEmptied)
+{
+    testing_support::writeBytes(m_dir.file("results"), "old contents of a longer file\r\n");
+    create();
+    writeLine("new");
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), "new\r\n");
+}
+
+TEST_F(TextFileWrite, FullDiskFailsAtTheWriteThatCompletesABlock)
+{
+    m_file.assign("/dev/full");
+    m_file.rewrite();
+    const std::string line(60, 'q');
+    m_file.write(line);
+    m_file.writeLineEnd();
+    m_file.write(line);
+    m_file.writeLineEnd(); // 124 bytes: still buffered
+    try {
+        m_file.write("abcd");
+        FAIL() << "no error at the 128th byte";
+    } catch (const runtime::EInOutError& error) {
+        EXPECT_EQ(error.errorCode(), 112);
+        EXPECT_STREQ(error.what(), "I/O error 112");
+    }
+}
+
+TEST_F(TextFileWrite, CreationErrors)
+{
+    std::filesystem::create_directory(m_dir.file("folder"));
+    const std::pair<std::string, int> cases[] = {
+        {m_dir.file("missing/results"), 3}, // "Invalid filename"
+        {m_dir.file("folder"), 5},          // "File access denied"
+        {"", 3},
+        {"   ", 3},
+    };
+    for (const auto& [name, number] : cases) {
+        m_file.assign(name);
+        EXPECT_INOUT_ERROR(m_file.rewrite(), number);
+        EXPECT_FALSE(m_file.isOpen());
+    }
+}
+
+TEST_F(TextFileWrite, ReadOnlyFileIsAccessDenied)
+{
+    // Root ignores file modes, so the refusal comes from under the system calls.
+    SystemCallFaults faults;
+    faults.onOpen(SystemCallFaults::failOpen(EACCES));
+    m_file.assign(m_dir.file("read-only"));
+    EXPECT_INOUT_ERROR(m_file.rewrite(), 5);
+}
+
+TEST_F(TextFileWrite, WrongModeAndClosedFile)
+{
+    m_file.assign(m_dir.file("results"));
+    EXPECT_INOUT_ERROR(m_file.write("x"), 105);
+    EXPECT_INOUT_ERROR(m_file.writeLineEnd(), 105);
+    EXPECT_INOUT_ERROR(m_file.close(), 103);
+    create();
+    EXPECT_INOUT_ERROR(m_file.readString(), 104);
+}
+
+TEST_F(TextFileWrite, AFailedLineIsWrittenWholeAndOnceOnRetry)
+{
+    create();
+    writeLine(std::string(100, 'a'));
+    {
+        SystemCallFaults faults;
+        faults.onWrite(SystemCallFaults::failWrite(ENOSPC));
+        m_file.write(std::string(20, 'b'));
+        EXPECT_INOUT_ERROR(m_file.write(std::string(20, 'c')), 112);
+    }
+    // The retry writes the whole line again, and nothing of the failed one stays.
+    writeLine(std::string(40, 'd'));
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), std::string(100, 'a') + "\r\n" + std::string(40, 'd') + "\r\n");
+}
+
+TEST_F(TextFileWrite, ShortWritesAreCompleted)
+{
+    create();
+    SystemCallFaults faults;
+    faults.onWrite([](int fd, const void* buffer, size_t count) {
+        return runtime::realSystemCalls().write(fd, buffer, count < 10 ? count : 10);
+    });
+    const std::string line(300, 'z');
+    writeLine(line);
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), line + "\r\n");
+}
+
+TEST_F(TextFileWrite, FailedCloseKeepsTheBufferForTheNextClose)
+{
+    create();
+    writeLine("kept");
+    {
+        SystemCallFaults faults;
+        faults.onWrite(SystemCallFaults::failWrite(EIO));
+        EXPECT_INOUT_ERROR(m_file.close(), 29);
+    }
+    EXPECT_TRUE(m_file.isOpen());
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), "kept\r\n");
+}
+
+TEST_F(TextFileWrite, ErrorOfTheCloseCallItself)
+{
+    create();
+    SystemCallFaults faults;
+    faults.onClose(SystemCallFaults::failClose(EIO));
+    EXPECT_INOUT_ERROR(m_file.close(), 29);
+    EXPECT_FALSE(m_file.isOpen());
+}
+
+TEST_F(TextFileWrite, DestructorWritesOutTheTail)
+{
+    const std::string path = m_dir.file("tail");
+    {
+        runtime::TextFile file;
+        file.assign(path);
+        file.rewrite();
+        file.write("unfinished quiz");
+        file.writeLineEnd();
+    }
+    EXPECT_EQ(readBytes(path), "unfinished quiz\r\n");
+}
+
+TEST_F(TextFileWrite, NameIsTakenFromWindows1251)
+{
+    const std::string cp1251Name = testing_support::cp1251("Иванов Иван");
+    m_file.assign(m_dir.file(cp1251Name));
+    m_file.rewrite();
+    m_file.close();
+    EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "Иванов Иван"));
+}
+
+} // namespace
