@@ -10,13 +10,29 @@ std::uint32_t& randSeed()
     return seed;
 }
 
-void randomize()
+namespace {
+
+std::uint32_t monotonicNanoseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u
                              + static_cast<std::uint64_t>(now.tv_nsec);
-    randSeed() = static_cast<std::uint32_t>(nanoseconds);
+    return static_cast<std::uint32_t>(nanoseconds);
+}
+
+SeedClock g_seedClock = monotonicNanoseconds;
+
+} // namespace
+
+void setSeedClock(SeedClock clock)
+{
+    g_seedClock = clock ? clock : monotonicNanoseconds;
+}
+
+void randomize()
+{
+    randSeed() = g_seedClock();
 }
 
 std::int32_t random(std::int32_t range)

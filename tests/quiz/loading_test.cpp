@@ -1,0 +1,196 @@
+#include "tests/quiz/QuizDriver.h"
+
+#include <filesystem>
+
+namespace {
+
+using testing_support::cp1251;
+using testing_support::QuizDriver;
+using testing_support::readBytes;
+using testing_support::TestFile;
+
+TEST(Loading, FirstPromptAsksForTheTestOnActivation)
+{
+    QuizDriver quiz;
+    quiz.dialogs.answer("  physics.txt ");
+    quiz.activate();
+    ASSERT_EQ(quiz.dialogs.shown().size(), 1u);
+    EXPECT_EQ(quiz.dialogs.shown()[0].caption, cp1251("Ввод данных"));
+    EXPECT_EQ(quiz.dialogs.shown()[0].text, cp1251("Введите название теста"));
+    EXPECT_EQ(quiz.state().testname, "  physics.txt "); // exactly as typed
+    EXPECT_EQ(quiz.state().correct, -1);
+    EXPECT_EQ(quiz.step(), 0);
+}
+
+TEST(Loading, CancelInTheFirstPromptLeavesOneSpace)
+{
+    QuizDriver quiz;
+    quiz.dialogs.cancel();
+    quiz.activate();
+    EXPECT_EQ(quiz.state().testname, " ");
+}
+
+TEST(Loading, WelcomeAndSizeAreShownWhileTheNameIsAsked)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(3, 2));
+    std::string label1, label5;
+    quiz.dialogs.whileOpen = [&](const auto& shown) {
+        if (shown.text == cp1251("Введите фамилию и имя")) {
+            label1 = quiz.form.Label1.caption();
+            label5 = quiz.form.Label5.caption();
+        }
+    };
+    quiz.dialogs.answer(quiz.path("Ivanov"));
+    quiz.click();
+
+    EXPECT_TRUE(quiz.dialogs.errors().empty());
+    EXPECT_EQ(label1, cp1251("Вас приветствует программа тестирования"));
+    EXPECT_EQ(label5, cp1251("Всего будет задано 2 вопросов из 3"));
+    EXPECT_EQ(quiz.step(), 1);
+    EXPECT_EQ(quiz.state().total, 3);
+    EXPECT_EQ(quiz.state().asked, 2);
+    // Seed 2024: rand(3) gives 1, 0, then 0 again (drawn already), then 2.
+    EXPECT_EQ(quiz.state().order[1], 2);
+    EXPECT_EQ(quiz.state().order[2], 1);
+    EXPECT_EQ(quiz.state().order[3], 3);
+    EXPECT_EQ(quiz.state().questions[3], "Question 3");
+    EXPECT_EQ(quiz.state().answers[3][4], "Wrong 3.3");
+    // The first question is up in the same click.
+    EXPECT_EQ(quiz.state().current, 1);
+    EXPECT_EQ(quiz.form.Label1.caption(), cp1251("Вопрос № 1: ") + "Question 2");
+}
+
+TEST(Loading, ResultsFileStartsWithTheCount)
+{
+    QuizDriver quiz;
+    const std::string results = quiz.path("Petrova Anna");
+    {
+        quiz::TForm1 form;
+        quiz.dialogs.answer(quiz.path("test.txt"));
+        testing_support::writeBytes(quiz.path("test.txt"), TestFile::numbered(4, 3).bytes());
+        vcl::callEvent([&] { form.formactivate(&form); });
+        quiz.dialogs.answer(results);
+        vcl::callEvent([&] { form.button1click(&form.Button1); });
+        EXPECT_EQ(readBytes(results), ""); // buffered until closed
+    }
+    EXPECT_EQ(readBytes(results), "3\r\n");
+}
+
+TEST(Loading, FormatDetailsOfTheTestFile)
+{
+    QuizDriver quiz;
+    const std::string bytes = "\r\n  5 questions in all\r\n\r\n1 of them asked\n"
+                              "  Lead spaces\r\n"
+                              "mid\rdle\r\n"
+                              "a & b\r\n";
+    testing_support::writeBytes(quiz.path("test.txt"), bytes);
+    quiz.dialogs.answer(quiz.path("test.txt"));
+    quiz.activate();
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    EXPECT_TRUE(quiz.dialogs.errors().empty());
+    EXPECT_EQ(quiz.state().total, 5);
+    EXPECT_EQ(quiz.state().asked, 1);
+    EXPECT_EQ(quiz.state().questions[1], "  Lead spaces");
+    EXPECT_EQ(quiz.state().answers[1][1], "middle");
+    EXPECT_EQ(quiz.state().answers[1][2], "a & b");
+    // Fewer lines than the counts promise: the rest are empty texts.
+    EXPECT_EQ(quiz.state().answers[1][3], "");
+    EXPECT_EQ(quiz.state().questions[5], "");
+}
+
+TEST(Loading, EveryQuestionIsDrawnWhenThereIsOneMoreThanAsked)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(100, 99));
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    ASSERT_EQ(quiz.step(), 1);
+    std::vector<bool> drawn(101, false);
+    for (int e = 1; e <= 100; ++e) {
+        const int question = quiz.state().order[e];
+        ASSERT_GE(question, 1);
+        ASSERT_LE(question, 100);
+        EXPECT_FALSE(drawn[static_cast<std::size_t>(question)]) << "drawn twice: " << question;
+        drawn[static_cast<std::size_t>(question)] = true;
+    }
+}
+
+// Each failed load shows its message, creates no results file, leaves step 0, and the
+// next click loads again from the start, asking the name again.
+TEST(Loading, RefusalsAndFailuresLeaveStepZero)
+{
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"101\r\n3\r\n", cp1251("Тест не загружен: в нём указано 101 вопросов, а допускается не больше 100.")},
+        {"5\r\n-1\r\n", cp1251("Тест не загружен: число задаваемых вопросов -1 меньше нуля.")},
+        {"3\r\n3\r\n", cp1251("Тест не загружен: задать нужно 3 вопросов из 3, а вопросов в тесте "
+                              "должно быть хотя бы на один больше.")},
+        {"\xEF\xBB\xBF" "3\r\n2\r\n", "Invalid numeric input."},
+        {"3\r\n2.5\r\n", "Invalid numeric input."},
+    };
+    for (const Case& c : cases) {
+        QuizDriver quiz;
+        testing_support::writeBytes(quiz.path("test.txt"), c.bytes);
+        quiz.dialogs.answer(quiz.path("test.txt"));
+        quiz.activate();
+        quiz.click();
+        ASSERT_EQ(quiz.dialogs.errors(), std::vector<std::string>{c.message});
+        EXPECT_EQ(quiz.dialogs.shown().back().caption, vcl::applicationTitle());
+        EXPECT_EQ(quiz.step(), 0);
+        EXPECT_EQ(quiz.form.Label1.caption(), "") << "nothing shown before the refusal";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(quiz.dir.path()), {}), 1);
+
+        // Mended in place, the same name loads at the next click.
+        testing_support::writeBytes(quiz.path("test.txt"), TestFile::numbered(3, 2).bytes());
+        quiz.dialogs.answer(quiz.path("results"));
+        quiz.click();
+        EXPECT_EQ(quiz.dialogs.errors().size(), 1u);
+        EXPECT_EQ(quiz.step(), 1);
+    }
+}
+
+TEST(Loading, MissingTestIsError104AndCanBeRetried)
+{
+    QuizDriver quiz;
+    quiz.dialogs.answer(quiz.path("later.txt"));
+    quiz.activate();
+    quiz.click();
+    quiz.click();
+    EXPECT_EQ(quiz.dialogs.errors(), (std::vector<std::string>{"I/O error 104.", "I/O error 104."}));
+    EXPECT_EQ(quiz.step(), 0);
+    testing_support::writeBytes(quiz.path("later.txt"), TestFile::numbered(2, 1).bytes());
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 1);
+}
+
+TEST(Loading, ResultsNameFailures)
+{
+    std::filesystem::path folder;
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Invalid filename."},
+        {"   ", "Invalid filename."},
+        {"/nonexistent-folder/results", "Invalid filename."},
+        {"/tmp", "File access denied."},
+    };
+    for (const auto& [name, message] : cases) {
+        QuizDriver quiz;
+        quiz.start(TestFile::numbered(3, 2));
+        quiz.dialogs.answer(name);
+        quiz.click();
+        EXPECT_EQ(quiz.dialogs.errors(), std::vector<std::string>{message}) << name;
+        EXPECT_EQ(quiz.step(), 0);
+        // The next click asks the name again.
+        quiz.dialogs.answer(quiz.path("results"));
+        quiz.click();
+        EXPECT_EQ(quiz.step(), 1);
+        EXPECT_EQ(quiz.state().username, quiz.path("results"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "tests/quiz/QuizDriver.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using testing_support::cp1251;
+using testing_support::QuizDriver;
+using testing_support::readBytes;
+using testing_support::TestFile;
+
+const std::string kSummaryCount = cp1251("Количество правильных ответов");
+const std::string kSummaryGrade = cp1251("Ваша оценка");
+
+std::string lines(std::initializer_list<std::string> texts)
+{
+    std::string bytes;
+    for (const std::string& text : texts)
+        bytes += text + "\r\n";
+    return bytes;
+}
+
+TEST(QuizRun, TwoQuestionsOneRightOneWrong)
+{
+    QuizDriver quiz;
+    const std::string results = quiz.path("Sidorov Petr");
+    quiz.start(TestFile::numbered(3, 2));
+    quiz.dialogs.answer(results);
+    quiz.click();
+    const int first = quiz.state().order[1];
+    quiz.choose(quiz.rightPosition());
+    quiz.click();
+    const int second = quiz.state().order[2];
+    const std::string wrongText = quiz.state().shown[quiz.wrongPosition()];
+    quiz.choose(quiz.wrongPosition());
+    quiz.click();
+
+    EXPECT_TRUE(quiz.dialogs.errors().empty());
+    const std::string f = std::to_string(first), s = std::to_string(second);
+    EXPECT_EQ(readBytes(results), lines({"2", "Question " + f, "Right " + f, "Question " + s,
+                                         wrongText, kSummaryCount, "1", kSummaryGrade, "3"}));
+    EXPECT_EQ(quiz.dialogs.shown().back().kind, "message");
+    EXPECT_EQ(quiz.dialogs.shown().back().text, cp1251("Ваша оценка: 3"));
+    EXPECT_FALSE(quiz.state().testfile.isOpen());
+    EXPECT_FALSE(quiz.state().resultfile.isOpen());
+}
+
+TEST(QuizRun, ThreeAskedTakeFourClicksAndTheLastEnds)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(5, 3));
+    quiz.dialogs.answer(quiz.path("results"));
+    std::string labelWhileGradeShown, buttonWhileGradeShown;
+    quiz.dialogs.whileOpen = [&](const auto& shown) {
+        if (shown.kind == "message") {
+            labelWhileGradeShown = quiz.form.Label1.caption();
+            buttonWhileGradeShown = quiz.form.Button1.caption();
+        }
+    };
+    for (int click = 1; click <= 3; ++click) {
+        quiz.click();
+        EXPECT_EQ(quiz.state().current, click);
+        EXPECT_EQ(quiz.step(), 1);
+        EXPECT_EQ(quiz.form.Label1.caption().rfind(cp1251("Вопрос № ") + std::to_string(click) + ": ", 0), 0u);
+        quiz.choose(quiz.rightPosition());
+    }
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 3);
+    EXPECT_EQ(quiz.state().grade, 5);
+    EXPECT_EQ(labelWhileGradeShown, cp1251("Ваша оценка: 5"));
+    EXPECT_EQ(buttonWhileGradeShown, "OK");
+    EXPECT_EQ(quiz.form.Label6.caption(), "3");
+    const std::string bytes = readBytes(quiz.path("results"));
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    EXPECT_NE(bytes.find(kSummaryCount + "\r\n3\r\n" + kSummaryGrade + "\r\n5\r\n"), std::string::npos);
+    // Entry asked+1 of the order was put up and replaced: never logged.
+    const std::string extra = "Question " + std::to_string(quiz.state().order[4]) + "\r\n";
+    EXPECT_EQ(bytes.find(extra), std::string::npos);
+}
+
+TEST(QuizRun, NothingToAskEndsOnTheLoadingClick)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(1, 0));
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    EXPECT_EQ(readBytes(quiz.path("results")), lines({"0", kSummaryCount, "0", kSummaryGrade, "1"}));
+}
+
+TEST(QuizRun, LabelsAndButtonAfterEachAdvance)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(4, 3));
+    quiz.choose(2); // before the first click: no effect on the count
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    EXPECT_EQ(quiz.form.Label6.caption(), "0");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(quiz.form.Button1.enabled());
+        for (auto* radio : {&quiz.form.RadioButton1, &quiz.form.RadioButton2,
+                            &quiz.form.RadioButton3, &quiz.form.RadioButton4})
+            EXPECT_FALSE(radio->checked());
+        EXPECT_FALSE(quiz.form.RadioButton5.visible());
+        const auto& s = quiz.state();
+        const std::string* labels[] = {&quiz.form.Label2.caption(), &quiz.form.Label3.caption(),
+                                       &quiz.form.Label4.caption(), &quiz.form.Label5.caption()};
+        for (int position = 1; position <= 4; ++position)
+            EXPECT_EQ(*labels[position - 1], s.shown[position]);
+        EXPECT_EQ(s.shown[s.perm[1]], "Right " + std::to_string(s.order[s.current]));
+        quiz.choose(3);
+        EXPECT_TRUE(quiz.form.Button1.enabled());
+        EXPECT_EQ(quiz.state().choice, 3);
+        quiz.click();
+    }
+}
+
+TEST(QuizRun, ChoiceIsTheLastRadioClicked)
+{
+    QuizDriver quiz;
+    quiz.choose(2);
+    quiz.choose(2);
+    quiz.choose(4);
+    EXPECT_EQ(quiz.state().choice, 4);
+}
+
+TEST(QuizRun, AdvancingWithoutANewChoiceLogsThePreviousPosition)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(4, 3));
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    quiz.click(); // no choice ever made: an empty line, no score
+    EXPECT_EQ(quiz.state().correct, 0);
+    const int position = quiz.rightPosition();
+    quiz.choose(position);
+    quiz.click();
+    EXPECT_EQ(quiz.state().correct, 1);
+    // The bare-area click keeps `choice`: the same position logs the third question's text.
+    const std::string third = quiz.state().shown[position];
+    quiz.click();
+    const auto& s = quiz.state();
+    const auto question = [&](int e) { return "Question " + std::to_string(s.order[e]); };
+    const std::string bytes = readBytes(quiz.path("results"));
+    EXPECT_EQ(bytes.substr(0, bytes.find(kSummaryCount)),
+              lines({"3", question(1), "", question(2), "Right " + std::to_string(s.order[2]),
+                     question(3), third}));
+}
+
+TEST(QuizRun, EmptyAnswerChosenGivesAnEmptyLine)
+{
+    QuizDriver quiz;
+    const std::vector<std::string> block{"Which is empty?", "", "not this", "nor this", "nor that"};
+    quiz.start({2, 1, {block, block}});
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    quiz.choose(quiz.rightPosition());
+    quiz.click();
+    EXPECT_EQ(readBytes(quiz.path("results")),
+              lines({"1", "Which is empty?", "", kSummaryCount, "1", kSummaryGrade, "3"}));
+}
+
+TEST(QuizRun, SameNameTwiceKeepsOnlyTheSecondRun)
+{
+    testing_support::TempDir shared;
+    const std::string results = shared.file("Ivanova Maria");
+    for (int run = 0; run < 2; ++run) {
+        QuizDriver quiz;
+        quiz.start(TestFile::numbered(run == 0 ? 3 : 2, run == 0 ? 2 : 1));
+        quiz.dialogs.answer(results);
+        quiz.click();
+        for (int i = 0; i < (run == 0 ? 2 : 1); ++i) {
+            quiz.choose(quiz.rightPosition());
+            quiz.click();
+        }
+    }
+    const std::string bytes = readBytes(results);
+    EXPECT_EQ(bytes.substr(0, 3), "1\r\n");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7);
+}
+
+TEST(QuizRun, RightAnswerStandsAtEveryPosition)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(100, 99));
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    std::set<int> positions;
+    std::set<int> questionsSeen;
+    while (quiz.step() == 1) {
+        positions.insert(quiz.rightPosition());
+        questionsSeen.insert(quiz.state().order[quiz.state().current]);
+        quiz.choose(quiz.rightPosition());
+        quiz.click();
+    }
+    EXPECT_EQ(positions, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(questionsSeen.size(), 99u);
+    EXPECT_EQ(quiz.state().correct, 99);
+    EXPECT_EQ(quiz.state().grade, 5);
+}
+
+} // namespace
