@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 
 packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3"
+libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
+openbox wmctrl"
 
 missing=""
 for package in $packages; do

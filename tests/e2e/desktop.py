@@ -1,0 +1,169 @@
+"""A private X desktop (Xvfb and openbox) and the built program driven in it with xdotool."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+TIMEOUT = 10.0
+
+
+def wait_until(predicate, what, timeout=TIMEOUT):
+    """Polls `predicate` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+class Desktop:
+    """Xvfb on a free display, with openbox for activation and the close box."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=f":{number}")
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.wm = subprocess.Popen(["openbox"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run_output(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), "the window manager")
+
+    def run_output(self, command):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        return result.stdout
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def visible_windows(self, title, pid=None):
+        command = ["xdotool", "search", "--all", "--onlyvisible"]
+        if pid is not None:
+            command += ["--pid", str(pid)]
+        command += ["--name", f"^{title}$"]
+        return [line for line in self.run_output(command).split() if line]
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+class Program:
+    """The built program, started in a fresh folder of its own."""
+
+    MAIN_TITLE = "Знаниметр"
+    INPUT_TITLE = "Ввод данных"
+    CONFIRM_TITLE = "Confirm"
+
+    def __init__(self, desktop, executable, shots, scenario, files=None):
+        self.desktop = desktop
+        self.shots = shots
+        self.scenario = scenario
+        self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-")
+        for name, data in (files or {}).items():
+            self.write(name, data)
+        self.error_title = os.path.basename(executable).split(".")[0]
+        self.process = subprocess.Popen([executable], cwd=self.folder, env=desktop.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.main = self.wait_window(self.MAIN_TITLE)
+
+    def write(self, name, data):
+        with open(os.path.join(self.folder, name), "wb") as file:
+            file.write(data)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def wait_window(self, title):
+        return wait_until(lambda: self.desktop.visible_windows(title, self.process.pid),
+                          f'the window "{title}"')[0]
+
+    def wait_gone(self, title):
+        wait_until(lambda: not self.desktop.visible_windows(title, self.process.pid),
+                   f'the window "{title}" to go')
+
+    def shot(self, stage):
+        os.makedirs(self.shots, exist_ok=True)
+        self.desktop.screenshot(os.path.join(self.shots, f"{self.scenario}-{stage}.png"))
+
+    def answer_input(self, text, main_follows=True):
+        """Types into the input box that is up and presses Enter; then, unless another
+        dialog follows, waits for the main window to have the keyboard again."""
+        window = self.wait_window(self.INPUT_TITLE)
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        if text:
+            self.desktop.xdotool("type", "--delay", "5", text)
+        self.desktop.xdotool("key", "Return")
+        self.wait_gone(self.INPUT_TITLE)
+        if main_follows:
+            self.wait_active_main()
+
+    def wait_active_main(self):
+        """Waits until the main window has the keyboard again, as after a dialog closes."""
+        wait_until(lambda: self.desktop.run_output(["xdotool", "getactivewindow"]).strip() == self.main,
+                   "the main window to be active")
+
+    def client_origin(self):
+        """Where the main window's client area starts on the screen. (xdotool's own
+        getwindowgeometry counts the window manager's frame twice.)"""
+        output = self.desktop.run_output(["xwininfo", "-id", self.main])
+        values = {}
+        for line in output.splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+    def click(self, x, y, repeat=1):
+        """A left click at a point of the window's client area."""
+        left, top = self.client_origin()
+        # No --sync: it waits for a motion that never comes when the pointer is there already.
+        self.desktop.xdotool("mousemove", str(left + x), str(top + y))
+        self.desktop.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
+
+    def click_next(self):
+        self.click(600, 472)
+
+    def choose(self, position):
+        """Clicks the radio button beside the answer at display position 1..4."""
+        self.click(24, (225, 284, 348, 412)[position - 1])
+
+    def key(self, *keys):
+        self.desktop.xdotool("key", *keys)
+
+    def wait_exit(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)

@@ -1,0 +1,221 @@
+"""End-to-end tests: the built program in a real X server, driven as a person would."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from desktop import Desktop, Program, wait_until
+
+ARGS = None
+DESKTOP = None
+
+SUMMARY_COUNT = "Количество правильных ответов"
+SUMMARY_GRADE = "Ваша оценка"
+
+
+def test_file(total, asked, blocks, prefix=b""):
+    """A test file in Windows-1251 with CR LF line ends."""
+    lines = [str(total), str(asked)] + [line for block in blocks for line in block]
+    return prefix + "".join(line + "\r\n" for line in lines).encode("cp1251")
+
+
+def stored_text(line):
+    """A line as the program reads it: a CR within the line is dropped."""
+    return line.replace("\r", "")
+
+
+def grade_for(asked, correct):
+    a, b = round(asked - asked / 10), round(asked / 2 + asked / 10)
+    c, d = round(asked / 2), round(asked / 5)
+    if correct <= d:
+        return 1
+    if correct < c:
+        return 2
+    if correct <= b:
+        return 3
+    if correct < a:
+        return 4
+    return 5
+
+
+WHOLE_TEST = [
+    ["  Сколько будет 2 + 2?", "4", "  5", "3", "22"],
+    ["Столица Фран\rции?", "Париж", "Лион", "Марсель", "Ницца"],
+    ["Кто написал «Муму»?", "Тургенев", "Толстой", "Пушкин", "Гоголь"],
+    ["Что больше: 2 & 3?", "3", "2", "Они равны", "&Нельзя сравнить"],
+    ["H2O — это…", "Вода", "Соль", "Сахар", "Кислород"],
+    ["Сколько дней в неделе?", "7", "5", "6", "8"],
+]
+
+LONG_TEST = [["Вопрос " + str(i) + " " + "о" * 150, "верно", "неверно", "нет", "мимо"]
+             for i in range(1, 5)]
+
+
+class ProgramTest(unittest.TestCase):
+    def start(self, files=None):
+        program = Program(DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1], files)
+        self.addCleanup(program.stop)
+        return program
+
+    def load(self, program, test_name, person, main_follows=True):
+        program.answer_input(test_name)
+        program.click_next()
+        program.answer_input(person, main_follows)
+
+    def check_results(self, data, blocks, asked, answered=None, summary=True):
+        """The results file agrees line by line with the test; returns the right count."""
+        self.assertTrue(data.endswith(b"\r\n"), data[-10:])
+        lines = data[:-2].split(b"\r\n")
+        self.assertNotIn(b"\n", b"".join(lines))
+        texts = [line.decode("cp1251") for line in lines]
+        self.assertEqual(texts[0], str(asked))
+        answered = asked if answered is None else answered
+        by_question = {stored_text(block[0]): [stored_text(a) for a in block[1:]] for block in blocks}
+        seen, right = set(), 0
+        for k in range(answered):
+            question, answer = texts[1 + 2 * k], texts[2 + 2 * k]
+            self.assertIn(question, by_question)
+            self.assertNotIn(question, seen)
+            seen.add(question)
+            self.assertIn(answer, by_question[question])
+            right += answer == by_question[question][0]
+        rest = texts[1 + 2 * answered:]
+        if summary:
+            self.assertEqual(rest, [SUMMARY_COUNT, str(right), SUMMARY_GRADE,
+                                    str(grade_for(asked, right))])
+        else:
+            self.assertEqual(rest, [])
+        return right
+
+    def test_1_whole_test_with_the_mouse(self):
+        program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
+        program.shot("start")
+        self.load(program, "test.txt", "Petrov Petr")
+        for position in (1, 2, 3, 4):
+            time.sleep(0.2)  # for the screenshot only: let the question be painted
+            if position == 1:
+                program.shot("question")
+            program.choose(position)
+            program.click_next()
+        program.wait_window(Program.CONFIRM_TITLE)
+        program.shot("grade")
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        with open(program.path("Petrov Petr"), "rb") as results:
+            self.check_results(results.read(), WHOLE_TEST, 4)
+
+    def test_2_missing_test_then_put_in_place(self):
+        program = self.start()
+        program.answer_input("later.txt")
+        program.click_next()
+        error = program.wait_window(program.error_title)
+        program.shot("error")
+        program.key("Return")
+        program.wait_gone(program.error_title)
+        self.assertTrue(DESKTOP.visible_windows(Program.MAIN_TITLE, program.process.pid))
+        self.assertIsNotNone(error)
+        program.write("later.txt", test_file(2, 1, WHOLE_TEST[:2]))
+        program.click_next()
+        program.wait_window(Program.INPUT_TITLE)
+
+    def test_3_refused_tests_leave_no_results(self):
+        cases = {
+            "bom": test_file(2, 1, WHOLE_TEST[:2], prefix=b"\xef\xbb\xbf"),
+            "limits": test_file(2, 2, WHOLE_TEST[:2]),
+        }
+        for name, data in cases.items():
+            with self.subTest(name):
+                program = self.start({"test.txt": data})
+                program.answer_input("test.txt")
+                program.click_next()
+                program.wait_window(program.error_title)
+                program.key("Return")
+                program.wait_gone(program.error_title)
+                self.assertFalse(DESKTOP.visible_windows(Program.INPUT_TITLE, program.process.pid))
+                self.assertEqual(os.listdir(program.folder), ["test.txt"])
+                self.assertIsNone(program.process.poll())
+
+    def test_4_nothing_to_ask_ends_on_the_loading_click(self):
+        program = self.start({"test.txt": test_file(1, 0, WHOLE_TEST[:1])})
+        self.load(program, "test.txt", "Nobody", main_follows=False)
+        program.wait_window(Program.CONFIRM_TITLE)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        with open(program.path("Nobody"), "rb") as results:
+            self.assertEqual(results.read(), "0\r\nКоличество правильных ответов\r\n0\r\n"
+                             "Ваша оценка\r\n1\r\n".encode("cp1251"))
+
+    def test_5_ending_mid_quiz_keeps_every_logged_line(self):
+        for how in ("close box", "SIGTERM"):
+            with self.subTest(how):
+                program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
+                self.load(program, "test.txt", "Sidorova")
+                for position in (2, 3):
+                    program.choose(position)
+                    program.click_next()
+                time.sleep(0.2)
+                if how == "close box":
+                    subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True)
+                else:
+                    program.process.send_signal(signal.SIGTERM)
+                self.assertEqual(program.wait_exit(), 0)
+                with open(program.path("Sidorova"), "rb") as results:
+                    self.check_results(results.read(), WHOLE_TEST, 4, answered=2, summary=False)
+
+    def test_6_full_disk_reports_at_the_click_that_fills_a_block(self):
+        program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
+        self.load(program, "test.txt", "/dev/full")
+        time.sleep(0.5)  # an error box would be up by now
+        self.assertFalse(DESKTOP.visible_windows(program.error_title, program.process.pid))
+        program.choose(1)
+        program.click_next()
+        program.wait_window(program.error_title)
+        program.shot("full-disk")
+        program.key("Return")
+        program.wait_gone(program.error_title)
+        self.assertTrue(DESKTOP.visible_windows(Program.MAIN_TITLE, program.process.pid))
+        self.assertIsNone(program.process.poll())
+
+    def test_7_keyboard(self):
+        program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})
+        program.answer_input("test.txt")
+        left, top = program.client_origin()
+
+        def radio1_mean():
+            shot = os.path.join(ARGS.shots, "keyboard-radio.png")
+            os.makedirs(ARGS.shots, exist_ok=True)
+            DESKTOP.screenshot(shot)
+            output = subprocess.run(
+                ["convert", shot, "-crop", f"33x33+{left + 8}+{top + 208}", "-colorspace", "Gray",
+                 "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True)
+            return float(output.stdout)
+
+        time.sleep(0.2)
+        unchecked = radio1_mean()
+        program.key("Down")
+        wait_until(lambda: radio1_mean() < unchecked - 0.002, "the first radio button to be checked")
+        program.key("Tab")
+        program.key("space")
+        program.wait_window(Program.INPUT_TITLE)
+
+
+def main():
+    global ARGS, DESKTOP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--shots", required=True)
+    ARGS, rest = parser.parse_known_args()
+    DESKTOP = Desktop()
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    finally:
+        DESKTOP.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
