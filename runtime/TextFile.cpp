@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 
 namespace runtime {
@@ -85,23 +86,27 @@ bool TextFile::fillReadBuffer()
         return false;
     m_readBuffer.resize(kReadChunk);
     m_readPos = 0;
+    m_readEnd = 0;
     for (;;) {
         const ssize_t count = systemCalls().read(m_fd, m_readBuffer.data(), kReadChunk);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            m_readBuffer.clear();
+        if (count < 0)
             throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
-        }
-        m_readBuffer.resize(static_cast<std::size_t>(count));
+        m_readEnd = static_cast<std::size_t>(count);
         m_atEnd = count == 0;
         return count > 0;
     }
 }
 
+bool TextFile::hasBufferedInput()
+{
+    return m_readPos < m_readEnd || fillReadBuffer();
+}
+
 int TextFile::peekByte()
 {
-    if (m_readPos >= m_readBuffer.size() && !fillReadBuffer())
+    if (!hasBufferedInput())
         return -1;
     return static_cast<unsigned char>(m_readBuffer[m_readPos]);
 }
@@ -144,17 +149,28 @@ std::string TextFile::readString()
 {
     requireInput();
     std::string text;
-    while (m_readPos < m_readBuffer.size() || fillReadBuffer()) {
-        const auto begin = m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPos);
-        const auto stop = std::find_if(begin, m_readBuffer.end(),
-                                       [](char c) { return c == '\n' || c == '\r' || c == kCtrlZ; });
-        text.append(begin, stop);
-        m_readPos += static_cast<std::size_t>(stop - begin);
-        if (stop == m_readBuffer.end())
+    while (hasBufferedInput()) {
+        const char* begin = m_readBuffer.data() + m_readPos;
+        const auto available = m_readEnd - m_readPos;
+        const char* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', available));
+        const char* stop = lineFeed ? lineFeed : begin + available;
+        // A CR is dropped wherever it stands; Ctrl-Z ends the text like the line end.
+        const char* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin)));
+        const char* ctrlZ = static_cast<const char*>(std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin)));
+        if (ctrlZ && (!carriageReturn || ctrlZ < carriageReturn)) {
+            text.append(begin, static_cast<std::size_t>(ctrlZ - begin));
+            m_readPos += static_cast<std::size_t>(ctrlZ - begin);
+            break;
+        }
+        if (carriageReturn) {
+            text.append(begin, static_cast<std::size_t>(carriageReturn - begin));
+            m_readPos += static_cast<std::size_t>(carriageReturn - begin) + 1;
             continue;
-        if (*stop != '\r')
-            break; // LF or Ctrl-Z: the line's text ends here
-        advance(); // a CR is dropped wherever it stands
+        }
+        text.append(begin, static_cast<std::size_t>(stop - begin));
+        m_readPos += static_cast<std::size_t>(stop - begin);
+        if (lineFeed)
+            break;
     }
     return text;
 }
@@ -162,14 +178,15 @@ std::string TextFile::readString()
 void TextFile::skipLine()
 {
     requireInput();
-    while (m_readPos < m_readBuffer.size() || fillReadBuffer()) {
-        const auto begin = m_readBuffer.begin() + static_cast<std::ptrdiff_t>(m_readPos);
-        const auto lineFeed = std::find(begin, m_readBuffer.end(), '\n');
-        m_readPos += static_cast<std::size_t>(lineFeed - begin);
-        if (lineFeed != m_readBuffer.end()) {
-            advance();
+    while (hasBufferedInput()) {
+        const char* begin = m_readBuffer.data() + m_readPos;
+        const auto available = m_readEnd - m_readPos;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', available));
+        if (lineFeed) {
+            m_readPos += static_cast<std::size_t>(lineFeed - begin) + 1;
             return;
         }
+        m_readPos = m_readEnd;
     }
 }
 
@@ -256,8 +273,8 @@ void TextFile::closeDescriptor() noexcept
         systemCalls().close(m_fd);
     m_fd = -1;
     m_mode = Mode::Closed;
-    m_readBuffer.clear();
     m_readPos = 0;
+    m_readEnd = 0;
     m_atEnd = false;
     m_writeBuffer.clear();
     m_lineStart = 0;

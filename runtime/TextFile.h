@@ -8,7 +8,7 @@
 namespace runtime {
 
 // Every operation but reset() ends with the I/O check: on failure it throws EInOutError
-// carrying the error number, and the file stays as it was before the operation.
+// carrying the error number.
 // A file is closed, open for input, or open for output. It is move-less and copy-less:
 // it stands for one variable of the program. The destructor writes out what is buffered
 // and closes the file, reporting a failure on standard error instead of throwing.
@@ -64,6 +64,8 @@ private:
     // Reading: the next byte, or -1 at the end of the file.
     int peekByte();
     void advance() { ++m_readPos; }
+    // Whether unread input is buffered, reading the next chunk when none is.
+    bool hasBufferedInput();
     bool fillReadBuffer();
 
     void requireInput() const;
@@ -80,6 +82,7 @@ private:
 
     std::string m_readBuffer;
     std::size_t m_readPos = 0;
+    std::size_t m_readEnd = 0;
     bool m_atEnd = false;
 
     std::string m_writeBuffer;
