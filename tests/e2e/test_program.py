@@ -94,6 +94,8 @@ class ProgramTest(unittest.TestCase):
     def test_1_whole_test_with_the_mouse(self):
         program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
         program.shot("start")
+        # The taskbar groups by the window's class: the program's title.
+        self.assertIn('"znanimetr", "znanimetr"', DESKTOP.run_output(["xprop", "-id", program.main, "WM_CLASS"]))
         self.load(program, "test.txt", "Petrov Petr")
         for position in (1, 2, 3, 4):
             time.sleep(0.2)  # for the screenshot only: let the question be painted
@@ -165,6 +167,15 @@ class ProgramTest(unittest.TestCase):
                 self.assertEqual(program.wait_exit(), 0)
                 with open(program.path("Sidorova"), "rb") as results:
                     self.check_results(results.read(), WHOLE_TEST, 4, answered=2, summary=False)
+
+    def test_5_signal_while_a_prompt_is_open_ends_without_a_results_file(self):
+        program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})
+        program.answer_input("test.txt")
+        program.click_next()
+        program.wait_window(Program.INPUT_TITLE)
+        program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(os.listdir(program.folder), ["test.txt"])
 
     def test_6_full_disk_reports_at_the_click_that_fills_a_block(self):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
