@@ -8,7 +8,7 @@ mode=${1:-run}
 
 packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
-openbox wmctrl"
+openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db"
 
 missing=""
 for package in $packages; do

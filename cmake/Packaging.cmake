@@ -1,0 +1,18 @@
+# A Debian package of the installed tree: dependencies from the real shared libraries,
+# plus the fonts the window is designed with.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME znanimetr)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multiple-choice tests with a grade on the five-point scale")
+set(CPACK_PACKAGE_DESCRIPTION "Znanimetr asks the questions of a test file one at a time, with the four
+answers shuffled, counts the right answers, gives a grade from 1 to 5 and
+writes a results file named after the person. Test files are plain text in
+Windows-1251.")
+set(CPACK_PACKAGE_CONTACT "Znanimetr developers <dev@znanimetr.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-texgyre | fonts-urw-base35")
+include(CPack)

@@ -1,0 +1,118 @@
+"""The Debian package: built with CPack, unpacked into a fresh root, and the installed
+program started from its menu entry under Xvfb."""
+
+import argparse
+import configparser
+import glob
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from desktop import Desktop, wait_until  # noqa: E402
+
+ARGS = None
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="znanimetr-package-")
+        subprocess.run([ARGS.cpack, "--config", os.path.join(ARGS.build, "CPackConfig.cmake"),
+                        "-B", cls.work], check=True, stdout=subprocess.DEVNULL)
+        cls.deb = glob.glob(os.path.join(cls.work, "*.deb"))[0]
+        cls.root = os.path.join(cls.work, "root")
+        subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def installed(self, path):
+        return os.path.join(self.root, path.lstrip("/"))
+
+    def test_files_are_where_a_desktop_looks_for_them(self):
+        for path in ["/usr/bin/znanimetr",
+                     "/usr/share/applications/znanimetr.desktop",
+                     "/usr/share/metainfo/io.github.znanimetr.Znanimetr.metainfo.xml",
+                     "/usr/share/icons/hicolor/scalable/apps/znanimetr.svg",
+                     "/usr/share/icons/hicolor/48x48/apps/znanimetr.png",
+                     "/usr/share/icons/hicolor/128x128/apps/znanimetr.png",
+                     "/usr/share/man/man1/znanimetr.1",
+                     "/usr/share/znanimetr/examples/geografiya.txt",
+                     "/usr/share/znanimetr/examples/matematika.txt"]:
+            self.assertTrue(os.path.isfile(self.installed(path)), path)
+        self.assertTrue(os.access(self.installed("/usr/bin/znanimetr"), os.X_OK))
+
+    def test_entry_metainfo_and_man_page_validate(self):
+        subprocess.run(["desktop-file-validate", self.installed("/usr/share/applications/znanimetr.desktop")],
+                       check=True)
+        subprocess.run(["appstreamcli", "validate", "--no-net",
+                        self.installed("/usr/share/metainfo/io.github.znanimetr.Znanimetr.metainfo.xml")],
+                       check=True, stdout=subprocess.DEVNULL)
+        man = subprocess.run(["man", "-l", self.installed("/usr/share/man/man1/znanimetr.1")],
+                             capture_output=True, text=True, check=True, env=dict(os.environ, MANPAGER="cat"))
+        self.assertIn("results file", man.stdout)
+
+    def test_dependencies_come_from_the_libraries_and_the_fonts(self):
+        depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
+                                 text=True, check=True).stdout
+        for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "fonts-liberation",
+                        "fonts-texgyre"]:
+            self.assertIn(package, depends)
+
+    def test_started_from_the_menu_it_works_in_the_home_folder(self):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(self.installed("/usr/share/applications/znanimetr.desktop"), encoding="utf-8")
+        command = shlex.split(entry["Desktop Entry"]["Exec"])
+        self.assertEqual(entry["Desktop Entry"]["StartupWMClass"], "znanimetr")
+
+        home = os.path.join(self.work, "home")
+        os.makedirs(home, exist_ok=True)
+        shutil.copy(self.installed("/usr/share/znanimetr/examples/geografiya.txt"), home)
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        env = dict(desktop.env, HOME=home,
+                   PATH=self.installed("/usr/bin") + os.pathsep + os.environ["PATH"])
+        process = subprocess.Popen(command, cwd="/", env=env, stderr=subprocess.DEVNULL)
+        self.addCleanup(process.kill)
+
+        def window(title):
+            return wait_until(lambda: desktop.visible_windows(title, process.pid), title)[0]
+
+        window("Знаниметр")
+        self.assertEqual(os.readlink(f"/proc/{process.pid}/cwd"), home)
+        prompt = window("Ввод данных")
+        desktop.xdotool("windowactivate", "--sync", prompt)
+        desktop.xdotool("type", "geografiya.txt")
+        desktop.xdotool("key", "Return")
+        wait_until(lambda: not desktop.visible_windows("Ввод данных", process.pid), "the prompt to go")
+        main = window("Знаниметр")
+        desktop.xdotool("mousemove", "--window", main, "600", "472", "click", "1")
+        prompt = window("Ввод данных")
+        desktop.xdotool("windowactivate", "--sync", prompt)
+        desktop.xdotool("type", "Ivanov")
+        desktop.xdotool("key", "Return")
+        wait_until(lambda: os.path.exists(os.path.join(home, "Ivanov")), "the results file in the home folder")
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=10), 0)
+        with open(os.path.join(home, "Ivanov"), "rb") as results:
+            self.assertEqual(results.read(), b"3\r\n")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--cpack", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
