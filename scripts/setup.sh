@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing (Debian packages), builds Znanimetr in build/, then either
-# starts it in examples/ ("run") or runs every test ("test").
+# starts it in examples/ ("run") or runs every test ("test"): the suite, the suite again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -8,7 +9,7 @@ mode=${1:-run}
 
 packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
-openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db"
+openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do
@@ -32,6 +33,10 @@ run)
     ;;
 test)
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    cmake --preset asan
+    cmake --build build-asan -j "$(nproc)"
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+    ./scripts/fuzz.sh 60
     ;;
 *)
     echo "usage: $0 [run|test]" >&2

@@ -1,0 +1,264 @@
+// Every file operation of a quiz, made to fail with every errno it can meet: the message,
+// the state after the failure, the next click, and the results file at the end.
+#include "tests/quiz/QuizDriver.h"
+#include "tests/support/SystemCallFaults.h"
+
+#include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using testing_support::cp1251;
+using testing_support::QuizDriver;
+using testing_support::readBytes;
+using testing_support::SystemCallFaults;
+using testing_support::TestFile;
+
+enum class Site {
+    OpenTest,      // click 1: the test file cannot be opened
+    ReadTest,      // click 1: reading it fails
+    CreateResults, // click 1: the results file cannot be created
+    WriteLog,      // click 2: the block completed by logging question 1
+    WriteSummary,  // click 4: the block completed by the summary's first line
+    WriteClose,    // click 4: the tail written out when the results file is closed
+    CloseTest,     // click 4: closing the test file
+    CloseResults,  // click 4: closing the results file, its last block written
+};
+
+struct Case {
+    Site site;
+    int errnoValue;
+    const char* message;
+};
+
+// Three of four asked. With these lengths each logged question completes a block, the
+// summary's first line completes one, and 30 bytes are left for the close.
+TestFile longQuestions()
+{
+    TestFile test{4, 3, {}};
+    for (int i = 1; i <= 4; ++i) {
+        const std::string n = std::to_string(i);
+        test.blocks.push_back({std::string(150, 'q') + n, "Right  " + n, "Wrong1." + n,
+                               "Wrong2." + n, "Wrong3." + n});
+    }
+    return test;
+}
+
+// Fails the `occurrence`-th call of one kind on the test or the results file, while armed.
+class Injector {
+public:
+    Injector(std::string testPath, std::string resultsPath)
+        : m_testPath(std::move(testPath))
+        , m_resultsPath(std::move(resultsPath))
+    {
+        m_faults.onOpen([this](const char* path, int flags, mode_t mode) {
+            if ((path == m_testPath && fails(Site::OpenTest)) || (path == m_resultsPath && fails(Site::CreateResults)))
+                return -1;
+            const int fd = runtime::realSystemCalls().open(path, flags, mode);
+            if (path == m_testPath)
+                m_testFd = fd;
+            else if (path == m_resultsPath)
+                m_resultsFd = fd;
+            return fd;
+        });
+        m_faults.onRead([this](int fd, void* data, size_t count) -> ssize_t {
+            if (fd == m_testFd && fails(Site::ReadTest))
+                return -1;
+            return runtime::realSystemCalls().read(fd, data, count);
+        });
+        m_faults.onWrite([this](int fd, const void* data, size_t count) -> ssize_t {
+            if (fd == m_resultsFd && isWrite(m_armed) && fails(m_armed))
+                return -1;
+            return runtime::realSystemCalls().write(fd, data, count);
+        });
+        m_faults.onClose([this](int fd) {
+            const bool failing = (fd == m_testFd && fails(Site::CloseTest))
+                                 || (fd == m_resultsFd && fails(Site::CloseResults));
+            const int result = runtime::realSystemCalls().close(fd);
+            return failing ? -1 : result;
+        });
+    }
+
+    // The next `occurrence`-th call at `site` fails with `errnoValue`.
+    void arm(Site site, int occurrence, int errnoValue)
+    {
+        m_armed = site;
+        m_countdown = occurrence;
+        m_errno = errnoValue;
+        m_active = true;
+    }
+    void disarm() { m_active = false; }
+    bool fired() const { return m_fired; }
+
+private:
+    static bool isWrite(Site site)
+    {
+        return site == Site::WriteLog || site == Site::WriteSummary || site == Site::WriteClose;
+    }
+
+    bool fails(Site site)
+    {
+        if (!m_active || site != m_armed)
+            return false;
+        if (--m_countdown > 0)
+            return false;
+        m_active = false;
+        m_fired = true;
+        errno = m_errno;
+        return true;
+    }
+
+    SystemCallFaults m_faults;
+    std::string m_testPath, m_resultsPath;
+    int m_testFd = -1, m_resultsFd = -1;
+    Site m_armed{};
+    int m_countdown = 0;
+    int m_errno = 0;
+    bool m_active = false;
+    bool m_fired = false;
+};
+
+// The click at which a site's operation happens, and which of that click's calls it is.
+int clickOf(Site site)
+{
+    switch (site) {
+    case Site::OpenTest:
+    case Site::ReadTest:
+    case Site::CreateResults:
+        return 1;
+    case Site::WriteLog:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+int occurrenceOf(Site site)
+{
+    // Click 4 writes the block of question 3's log, then the summary's, then the tail.
+    return site == Site::WriteSummary ? 2 : site == Site::WriteClose ? 3 : 1;
+}
+
+// Runs the quiz: right, wrong, right. With a case, its fault is armed for its click.
+struct QuizOutcome {
+    std::string results;
+    std::vector<std::string> errors;
+};
+
+QuizOutcome runQuiz(const Case* fault)
+{
+    QuizDriver quiz;
+    quiz.form.show();
+    const std::string resultsPath = quiz.path("results");
+    Injector injector(quiz.path("test.txt"), resultsPath);
+    quiz.start(longQuestions());
+    const int answers[] = {0, 1, 2, 1}; // by click: 1 right, 2 wrong
+    for (int click = 1; click <= 4; ++click) {
+        if (click == 1)
+            quiz.dialogs.answer(resultsPath);
+        else
+            quiz.choose(answers[click - 1] == 1 ? quiz.rightPosition() : quiz.wrongPosition());
+        const bool faulty = fault && clickOf(fault->site) == click;
+        if (faulty)
+            injector.arm(fault->site, occurrenceOf(fault->site), fault->errnoValue);
+        const auto before = quiz.state().current;
+        const auto correctBefore = quiz.state().correct;
+        quiz.click();
+        if (!faulty)
+            continue;
+        injector.disarm();
+        EXPECT_TRUE(injector.fired());
+        EXPECT_EQ(quiz.dialogs.errors(), std::vector<std::string>{fault->message});
+
+        // The state the failure leaves, then the next click going on from there.
+        switch (fault->site) {
+        case Site::OpenTest:
+        case Site::ReadTest:
+        case Site::CreateResults:
+            EXPECT_EQ(quiz.step(), 0);
+            EXPECT_FALSE(std::filesystem::exists(resultsPath));
+            quiz.dialogs.answer(resultsPath); // asked again
+            quiz.click();
+            EXPECT_EQ(quiz.step(), 1);
+            break;
+        case Site::WriteLog:
+            EXPECT_EQ(quiz.step(), 1);
+            EXPECT_EQ(quiz.state().current, before);
+            EXPECT_EQ(quiz.state().correct, correctBefore);
+            quiz.click();
+            EXPECT_EQ(quiz.state().current, before + 1);
+            break;
+        case Site::WriteSummary:
+            EXPECT_EQ(quiz.step(), 2);
+            EXPECT_EQ(quiz.form.Label1.caption().rfind(cp1251("Ваша оценка: "), 0), 0u);
+            quiz.click(); // grades again, appends the summary, ends
+            EXPECT_EQ(quiz.step(), 3);
+            EXPECT_FALSE(quiz.form.widget()->isVisible());
+            break;
+        case Site::WriteClose:
+        case Site::CloseTest:
+        case Site::CloseResults:
+            EXPECT_EQ(quiz.step(), 3);
+            EXPECT_TRUE(quiz.form.widget()->isVisible());
+            quiz.click(); // the grade again, then the test file is found closed
+            EXPECT_EQ(quiz.dialogs.errors().back(), "I/O error 103.");
+            EXPECT_TRUE(quiz.form.widget()->isVisible());
+            break;
+        }
+    }
+    const std::vector<std::string> errors = quiz.dialogs.errors();
+    quiz.endProgram(); // the close box, for the runs that did not end
+    return {readBytes(resultsPath), errors};
+}
+
+TEST(FaultTable, EveryOperationAndErrno)
+{
+    const QuizOutcome reference = runQuiz(nullptr);
+    ASSERT_TRUE(reference.errors.empty());
+    ASSERT_EQ(std::count(reference.results.begin(), reference.results.end(), '\n'), 11);
+
+    const Case cases[] = {
+        {Site::OpenTest, ENOENT, "I/O error 104."},
+        {Site::OpenTest, EACCES, "I/O error 104."},
+        {Site::OpenTest, EMFILE, "I/O error 104."},
+        {Site::ReadTest, EIO, "I/O error 30."},
+        {Site::ReadTest, EISDIR, "File access denied."},
+        {Site::ReadTest, ENOMEM, "I/O error 8."},
+        {Site::CreateResults, ENOENT, "Invalid filename."},
+        {Site::CreateResults, ENOTDIR, "Invalid filename."},
+        {Site::CreateResults, ENAMETOOLONG, "Invalid filename."},
+        {Site::CreateResults, EACCES, "File access denied."},
+        {Site::CreateResults, EPERM, "File access denied."},
+        {Site::CreateResults, EROFS, "File access denied."},
+        {Site::CreateResults, EISDIR, "File access denied."},
+        {Site::CreateResults, EMFILE, "Too many open files."},
+        {Site::CreateResults, ENFILE, "Too many open files."},
+        {Site::CreateResults, ENOSPC, "I/O error 112."},
+        {Site::CreateResults, ETXTBSY, "I/O error 32."},
+        {Site::CreateResults, EBUSY, "I/O error 32."},
+        {Site::CreateResults, EILSEQ, "I/O error 123."},
+        {Site::WriteLog, ENOSPC, "I/O error 112."},
+        {Site::WriteLog, EDQUOT, "I/O error 112."},
+        {Site::WriteLog, EIO, "I/O error 29."},
+        {Site::WriteLog, EFBIG, "I/O error 223."},
+        {Site::WriteSummary, ENOSPC, "I/O error 112."},
+        {Site::WriteSummary, EIO, "I/O error 29."},
+        {Site::WriteClose, ENOSPC, "I/O error 112."},
+        {Site::WriteClose, EDQUOT, "I/O error 112."},
+        {Site::WriteClose, EIO, "I/O error 29."},
+        {Site::CloseTest, EIO, "I/O error 30."},
+        {Site::CloseResults, EIO, "I/O error 29."},
+        {Site::CloseResults, ENOSPC, "I/O error 112."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("site ") + std::to_string(static_cast<int>(c.site)) + ", "
+                     + std::strerror(c.errnoValue));
+        const QuizOutcome run = runQuiz(&c);
+        // Nothing accepted is lost, and nothing is written twice.
+        EXPECT_EQ(run.results, reference.results);
+    }
+}
+
+} // namespace
