@@ -152,7 +152,7 @@ class ProgramTest(unittest.TestCase):
                              "Ваша оценка\r\n1\r\n".encode("cp1251"))
 
     def test_5_ending_mid_quiz_keeps_every_logged_line(self):
-        for how in ("close box", "SIGTERM"):
+        for how in ("close box", "SIGTERM", "SIGINT", "SIGHUP"):
             with self.subTest(how):
                 program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
                 self.load(program, "test.txt", "Sidorova")
@@ -163,10 +163,25 @@ class ProgramTest(unittest.TestCase):
                 if how == "close box":
                     subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True)
                 else:
-                    program.process.send_signal(signal.SIGTERM)
+                    program.process.send_signal(getattr(signal, how))
                 self.assertEqual(program.wait_exit(), 0)
                 with open(program.path("Sidorova"), "rb") as results:
                     self.check_results(results.read(), WHOLE_TEST, 4, answered=2, summary=False)
+
+    def test_5_sigkill_loses_at_most_the_buffered_tail(self):
+        program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
+        self.load(program, "test.txt", "Kuznetsov")
+        for position in (1, 2):
+            program.choose(position)
+            program.click_next()
+        time.sleep(0.2)
+        program.process.send_signal(signal.SIGKILL)
+        program.wait_exit()
+        with open(program.path("Kuznetsov"), "rb") as results:
+            data = results.read()
+        # "3" and two logged questions of over 160 bytes each: two whole blocks on the disk.
+        self.assertEqual(len(data), 256)
+        self.assertTrue(data.startswith("3\r\nВопрос ".encode("cp1251")))
 
     def test_5_signal_while_a_prompt_is_open_ends_without_a_results_file(self):
         program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})
