@@ -32,7 +32,6 @@ const std::string kGradeLine = cp1251("Ваша оценка");
 const std::string kBlank = " ";
 
 const std::string kRefused = cp1251("Тест не загружен: ");
-const std::string kTooManyQuestions = cp1251(" вопросов, а допускается не больше 100");
 
 // Whether `value` is one of table[1] .. table[count].
 template <std::size_t N>
@@ -94,11 +93,12 @@ void TForm1::checkLimits() const
     const auto asked = m_state.asked;
     if (total > kMaxQuestions)
         throw std::runtime_error(kRefused + cp1251("в нём указано ") + intToStr(total)
-                                 + kTooManyQuestions);
+                                 + cp1251(" вопросов, а допускается не больше 100"));
     if (asked < 0)
         throw std::runtime_error(kRefused + cp1251("число задаваемых вопросов ")
                                  + intToStr(asked) + cp1251(" меньше нуля"));
-    if (total < asked + 1)
+    // total < asked + 1, without overflowing at the largest count.
+    if (total <= asked)
         throw std::runtime_error(kRefused + cp1251("задать нужно ") + intToStr(asked)
                                  + kQuestionsOf + intToStr(total)
                                  + cp1251(", а вопросов в тесте должно быть хотя бы на один больше"));

@@ -27,15 +27,20 @@ bool isBlank(std::string_view name)
 
 TextFile::~TextFile()
 {
-    if (m_mode == Mode::Output) {
-        try {
-            writeBlocks(1);
-        } catch (const EInOutError& error) {
-            std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n",
-                         cp1251ToUtf8(m_name).c_str(), error.what());
-        }
-    }
+    writeOutReporting();
     closeDescriptor();
+}
+
+void TextFile::writeOutReporting() noexcept
+{
+    if (m_mode != Mode::Output)
+        return;
+    try {
+        writeBlocks(1);
+    } catch (const EInOutError& error) {
+        std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n",
+                     cp1251ToUtf8(m_name).c_str(), error.what());
+    }
 }
 
 void TextFile::assign(std::string_view cp1251Name)
@@ -45,13 +50,7 @@ void TextFile::assign(std::string_view cp1251Name)
 
 void TextFile::reset() noexcept
 {
-    if (m_mode == Mode::Output) {
-        try {
-            writeBlocks(1);
-        } catch (const EInOutError&) {
-            // Reopening gives up what could not be written, as closing a file would.
-        }
-    }
+    writeOutReporting();
     closeDescriptor();
     const std::string path = cp1251ToUtf8(m_name);
     const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);

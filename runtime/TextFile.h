@@ -74,6 +74,8 @@ private:
     // Writes whole blocks while at least `threshold` bytes are buffered; throws on failure.
     void writeBlocks(std::size_t threshold);
     void dropUnfinishedLine() noexcept;
+    // Writes out what is buffered for output, reporting a failure on standard error.
+    void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
 
     std::string m_name;
