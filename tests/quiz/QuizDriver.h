@@ -45,6 +45,10 @@ struct TestFile {
     }
 };
 
+// The summary's two fixed lines in the results file.
+inline const std::string kSummaryCount = cp1251("Количество правильных ответов");
+inline const std::string kSummaryGrade = cp1251("Ваша оценка");
+
 inline std::uint32_t fixedSeed()
 {
     return 2024;

@@ -12,8 +12,8 @@ using testing_support::readBytes;
 using testing_support::SystemCallFaults;
 using testing_support::TestFile;
 
-const std::string kSummaryCount = cp1251("Количество правильных ответов");
-const std::string kSummaryGrade = cp1251("Ваша оценка");
+using testing_support::kSummaryCount;
+using testing_support::kSummaryGrade;
 
 // One asked of two, with texts long enough that a single logged question fills most of
 // a block: "1" + 60-byte question + 40-byte answer with line ends make 107 bytes.

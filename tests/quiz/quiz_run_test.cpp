@@ -10,8 +10,8 @@ using testing_support::QuizDriver;
 using testing_support::readBytes;
 using testing_support::TestFile;
 
-const std::string kSummaryCount = cp1251("Количество правильных ответов");
-const std::string kSummaryGrade = cp1251("Ваша оценка");
+using testing_support::kSummaryCount;
+using testing_support::kSummaryGrade;
 
 std::string lines(std::initializer_list<std::string> texts)
 {
