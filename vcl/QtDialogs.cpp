@@ -2,11 +2,14 @@
 #include "vcl/Dialogs.h"
 #include "vcl/QtConvert.h"
 
-#include <QInputDialog>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -14,6 +17,8 @@ namespace vcl {
 namespace {
 
 constexpr int kInputMaxLength = 255;
+// Wide enough for the caption and a long name, as the platform's input box is.
+constexpr int kInputMinWidth = 280;
 
 // Eats Esc, for a message box that has no Cancel button.
 class IgnoreEscape : public QObject {
@@ -66,22 +71,41 @@ TypeSpec typeSpec(TMsgDlgType type)
 
 class QtDialogDriver : public DialogDriver {
 public:
+    // A form of its own, as the platform's input box is: QInputDialog's standard buttons
+    // carry icons, and loading them costs a quarter of the program's memory at start.
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultText) override
     {
-        QInputDialog dialog;
+        QDialog dialog;
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setWindowTitle(toQString(caption));
-        dialog.setLabelText(toQString(prompt));
-        dialog.setTextValue(toQString(defaultText));
-        dialog.setOkButtonText(QStringLiteral("OK"));
-        dialog.setCancelButtonText(QStringLiteral("Cancel"));
-        // Before exec(): set while shown, the limit drops the selection of the default text.
-        if (auto* edit = dialog.findChild<QLineEdit*>())
-            edit->setMaxLength(kInputMaxLength);
+        auto* label = new QLabel(toQString(prompt), &dialog);
+        label->setTextFormat(Qt::PlainText);
+        auto* edit = new QLineEdit(&dialog);
+        edit->setMinimumWidth(kInputMinWidth);
+        edit->setMaxLength(kInputMaxLength);
+        edit->setText(toQString(defaultText));
+        edit->selectAll();
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(label);
+        layout->addWidget(edit);
+        layout->addLayout(buttons);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+
+        // Cancel, Esc and the close box reject: the default text comes back.
         if (dialog.exec() != QDialog::Accepted)
             return defaultText;
-        return fromQString(dialog.textValue());
+        return fromQString(edit->text());
     }
 
     int messageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) override

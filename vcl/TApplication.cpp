@@ -4,7 +4,6 @@
 #include "vcl/TForm.h"
 
 #include <QApplication>
-#include <QProxyStyle>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -40,19 +39,6 @@ public:
     }
 };
 
-// The platform's dialogs have no icons on their buttons; not loading them also spares the
-// image plugins and a quarter of the memory at start.
-class PlainDialogButtonsStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -72,7 +58,6 @@ void TApplication::initialize()
 {
     // Never setApplicationDisplayName: it would be appended to every window title.
     QCoreApplication::setApplicationName(QString::fromStdString(applicationTitle()));
-    QApplication::setStyle(new PlainDialogButtonsStyle);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0) {
         std::perror("znanimetr: socketpair");
