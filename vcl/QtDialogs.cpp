@@ -49,12 +49,12 @@ constexpr ButtonSpec kButtons[] = {
     {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
 };
 
-struct TypeSpec {
+struct TypeLook {
     const char* caption;
     QMessageBox::Icon icon;
 };
 
-TypeSpec typeSpec(TMsgDlgType type)
+TypeLook typeLook(TMsgDlgType type)
 {
     switch (type) {
     case TMsgDlgType::mtWarning:
@@ -110,8 +110,8 @@ public:
 
     int messageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) override
     {
-        const TypeSpec spec = typeSpec(type);
-        QMessageBox box(spec.icon, QString::fromLatin1(spec.caption), toQString(message));
+        const TypeLook look = typeLook(type);
+        QMessageBox box(look.icon, QString::fromLatin1(look.caption), toQString(message));
         box.setWindowModality(Qt::ApplicationModal);
         std::vector<std::pair<QAbstractButton*, int>> results;
         for (const ButtonSpec& button : kButtons) {
