@@ -25,11 +25,6 @@ void TControl::setName(const std::string& name)
     m_widget->setObjectName(QString::fromStdString(name));
 }
 
-std::string TControl::name() const
-{
-    return m_widget->objectName().toStdString();
-}
-
 void TControl::setBounds(int left, int top, int width, int height)
 {
     m_widget->setGeometry(left, top, width, height);

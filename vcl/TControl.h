@@ -20,7 +20,6 @@ public:
     ~TControl() override;
 
     void setName(const std::string& name);
-    std::string name() const;
 
     void setBounds(int left, int top, int width, int height);
 

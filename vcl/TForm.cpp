@@ -24,8 +24,6 @@ public:
     {
     }
 
-    void forgetPress(QObject* widget) { m_pressed.erase(widget); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -160,7 +158,6 @@ void TForm::insertControl(TControl& control)
 void TForm::removeControl(TControl& control)
 {
     std::erase(m_controls, &control);
-    static_cast<FormEvents*>(m_events)->forgetPress(control.widget());
 }
 
 void TForm::focusNoControl()
