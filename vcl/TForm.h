@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class QEvent;
 class QKeyEvent;
 class QObject;
 class QScrollArea;
