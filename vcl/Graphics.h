@@ -13,7 +13,6 @@ inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clMaroon = 0x000080;
 inline constexpr TColor clSkyBlue = 0xF0CAA6;
 inline constexpr TColor clWindowText = 0xFF000008;
-inline constexpr TColor clBtnFace = 0xFF00000F;
 
 enum TFontStyle : unsigned { fsRegular = 0, fsBold = 1, fsItalic = 2 };
 

@@ -47,8 +47,6 @@ QColor toQColor(TColor color)
     switch (color) {
     case clWindowText:
         return palette.color(QPalette::WindowText);
-    case clBtnFace:
-        return palette.color(QPalette::Button);
     default:
         return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                       static_cast<int>((color >> 16) & 0xFF));

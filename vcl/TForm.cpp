@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <set>
 
 namespace vcl {
 
@@ -56,11 +55,12 @@ private:
         if (event.button() != Qt::LeftButton)
             return true;
         if (event.type() == QEvent::MouseButtonPress) {
-            m_pressed.insert(watched);
+            m_pressedOn = watched;
             return true;
         }
         // The second press of a double click arrives as MouseButtonDblClick: no click.
-        if (event.type() == QEvent::MouseButtonRelease && m_pressed.erase(watched) != 0) {
+        if (event.type() == QEvent::MouseButtonRelease && m_pressedOn == watched) {
+            m_pressedOn = nullptr;
             const auto* widget = static_cast<QWidget*>(watched);
             if (widget->rect().contains(event.position().toPoint()))
                 raiseEvent(m_form.OnClick, &m_form);
@@ -69,7 +69,8 @@ private:
     }
 
     TForm& m_form;
-    std::set<QObject*> m_pressed;
+    // The bare area a left press began on; the release goes to the same widget.
+    QObject* m_pressedOn = nullptr;
 };
 
 TForm::TForm()

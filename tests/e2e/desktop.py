@@ -148,6 +148,12 @@ class Program:
         """Clicks the radio button beside the answer at display position 1..4."""
         self.click(24, (225, 284, 348, 412)[position - 1])
 
+    def answer(self, *positions):
+        """Answers one question per position: its radio button, then "Дальше"."""
+        for position in positions:
+            self.choose(position)
+            self.click_next()
+
     def key(self, *keys):
         self.desktop.xdotool("key", *keys)
 

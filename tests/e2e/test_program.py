@@ -156,9 +156,7 @@ class ProgramTest(unittest.TestCase):
             with self.subTest(how):
                 program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
                 self.load(program, "test.txt", "Sidorova")
-                for position in (2, 3):
-                    program.choose(position)
-                    program.click_next()
+                program.answer(2, 3)
                 time.sleep(0.2)
                 if how == "close box":
                     subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True)
@@ -171,9 +169,7 @@ class ProgramTest(unittest.TestCase):
     def test_5_sigkill_loses_at_most_the_buffered_tail(self):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
         self.load(program, "test.txt", "Kuznetsov")
-        for position in (1, 2):
-            program.choose(position)
-            program.click_next()
+        program.answer(1, 2)
         time.sleep(0.2)
         program.process.send_signal(signal.SIGKILL)
         program.wait_exit()

@@ -25,12 +25,19 @@ TestFile longTexts()
     return test;
 }
 
+// Questions of 150 bytes: logging any one of them completes a block.
+TestFile longQuestions(int total, int asked)
+{
+    TestFile test{total, asked, {}};
+    for (int i = 0; i < total; ++i)
+        test.blocks.push_back({std::string(150, static_cast<char>('a' + i)), "right", "w1", "w2", "w3"});
+    return test;
+}
+
 TEST(QuizFailure, FullDiskWhileLoggingKeepsTheQuestionUp)
 {
     QuizDriver quiz;
-    quiz.start(TestFile{3, 2, {{std::string(150, 'q'), "r", "w", "w", "w"},
-                               {std::string(150, 'q'), "r", "w", "w", "w"},
-                               {std::string(150, 'q'), "r", "w", "w", "w"}}});
+    quiz.start(longQuestions(3, 2));
     quiz.dialogs.answer("/dev/full");
     quiz.click();
     const std::string questionShown = quiz.form.Label1.caption();
@@ -46,10 +53,7 @@ TEST(QuizFailure, FullDiskWhileLoggingKeepsTheQuestionUp)
 TEST(QuizFailure, AFailedLogIsWrittenWholeAndOnceByTheNextClick)
 {
     QuizDriver quiz;
-    TestFile test{2, 1, {}};
-    for (char c : {'a', 'b'})
-        test.blocks.push_back({std::string(150, c), "right", "w1", "w2", "w3"});
-    quiz.start(test);
+    quiz.start(longQuestions(2, 1));
     quiz.dialogs.answer(quiz.path("results"));
     quiz.click();
     const std::string question = quiz.state().questions[quiz.state().order[1]];
