@@ -1,11 +1,28 @@
 // Znanimetr: a multiple-choice test in one window.
+#include "launcher/Launcher.h"
+#include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
 #include "window/Form1Design.h"
 
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "--launcher")
+        return launcher::run({argv + 2, argv + argc}, std::filesystem::read_symlink("/proc/self/exe"),
+                             std::cout, std::cerr);
+
     vcl::TApplication application(argc, argv);
+    if (argc > 2) {
+        std::cerr << "использование: znanimetr [ТЕСТ]\n";
+        return 2;
+    }
     application.initialize();
-    application.createForm(window::createForm1);
+    auto& form = application.createForm(window::createForm1);
+    // A test named on the command line is the first prompt's default text.
+    if (argc == 2)
+        form.setTestNameDefault(runtime::utf8ToCp1251(argv[1]));
     return application.run();
 }

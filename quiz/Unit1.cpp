@@ -48,7 +48,8 @@ bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_
 
 void TForm1::formactivate(vcl::TObject*)
 {
-    m_state.testname = vcl::InputBox(kInputCaption, kTestPrompt, kDefaultInput);
+    m_state.testname =
+        vcl::InputBox(kInputCaption, kTestPrompt, m_testNameDefault.value_or(kDefaultInput));
     Button1.setTag(kNotLoaded);
     m_state.correct = -1;
 }

@@ -12,7 +12,9 @@
 #include "vcl/TRadioButton.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quiz {
 
@@ -82,11 +84,16 @@ public:
 
     const QuizState& state() const noexcept { return m_state; }
 
+    // The first prompt's default text in place of one space: the test named when the
+    // program was started (Windows-1251). Set before the form is first activated.
+    void setTestNameDefault(std::string name) { m_testNameDefault = std::move(name); }
+
 private:
     // Refuses a test whose counts the tables cannot hold or the draw cannot satisfy.
     void checkLimits() const;
 
     QuizState m_state;
+    std::optional<std::string> m_testNameDefault;
 };
 
 } // namespace quiz

@@ -9,7 +9,8 @@ mode=${1:-run}
 
 packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
-openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-14-dev"
+openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-14-dev \
+xclip libglib2.0-bin"
 
 missing=""
 for package in $packages; do

@@ -70,21 +70,22 @@ class Desktop:
 
 
 class Program:
-    """The built program, started in a fresh folder of its own."""
+    """The built program with `arguments`, started in `folder` or a fresh folder of its own."""
 
     MAIN_TITLE = "Знаниметр"
     INPUT_TITLE = "Ввод данных"
     CONFIRM_TITLE = "Confirm"
 
-    def __init__(self, desktop, executable, shots, scenario, files=None):
+    def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None):
         self.desktop = desktop
         self.shots = shots
         self.scenario = scenario
-        self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-")
+        self.own_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="znanimetr-e2e-")
         for name, data in (files or {}).items():
             self.write(name, data)
         self.error_title = os.path.basename(executable).split(".")[0]
-        self.process = subprocess.Popen([executable], cwd=self.folder, env=desktop.env,
+        self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=desktop.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.main = self.wait_window(self.MAIN_TITLE)
 
@@ -172,4 +173,5 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         self.process.stderr.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)

@@ -30,6 +30,17 @@ TEST(Loading, CancelInTheFirstPromptLeavesOneSpace)
     EXPECT_EQ(quiz.state().testname, " ");
 }
 
+TEST(Loading, TheTestNamedAtStartIsTheFirstPromptsDefault)
+{
+    QuizDriver quiz;
+    quiz.form.setTestNameDefault(cp1251("/школа/Физика.txt"));
+    quiz.dialogs.cancel();
+    quiz.activate();
+    EXPECT_EQ(quiz.state().testname, cp1251("/школа/Физика.txt"));
+    EXPECT_EQ(quiz.dialogs.shown().at(0).text, cp1251("Введите название теста"));
+    EXPECT_EQ(quiz.step(), 0);
+}
+
 TEST(Loading, WelcomeAndSizeAreShownWhileTheNameIsAsked)
 {
     QuizDriver quiz;

@@ -1,0 +1,44 @@
+// The teacher's launcher: a desktop entry that starts the quiz with one test named and
+// in the folder where the class's results files are to be written.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+// What one launcher starts. Paths are absolute; texts are UTF-8.
+struct Launcher {
+    std::filesystem::path program;
+    std::filesystem::path test;
+    std::filesystem::path resultsFolder;
+    std::string title;
+};
+
+// `text` as a desktop entry's string value: backslash, newline, tab and CR escaped.
+std::string escapeValue(std::string_view text);
+
+// One argument of an Exec line, quoted where the desktop entry rules reserve one of its
+// characters, with "%" doubled; not yet escaped as a string value.
+std::string quoteExecArgument(std::string_view argument);
+
+// The whole desktop entry: the program started with the test, in the results folder,
+// named "Знаниметр: " and the title.
+std::string desktopEntry(const Launcher& launcher);
+
+// The launcher's file name, after the test's: "znanimetr-geografiya.desktop".
+std::string fileName(const std::filesystem::path& test);
+
+// The command `znanimetr --launcher TESTFILE RESULTS_FOLDER [--title TEXT]`: `arguments`
+// are the ones after "--launcher", `program` the running executable. Writes the launcher
+// into the applications folder (XDG_DATA_HOME/applications, made if missing) and, when
+// there is one, the desktop folder, and tells where on `out`. A test that is not a file,
+// a results folder that cannot be written, or a launcher that cannot be written is told
+// in Russian on `err`: exit status 1; wrong arguments: the usage, exit status 2.
+int run(const std::vector<std::string>& arguments, const std::filesystem::path& program,
+        std::ostream& out, std::ostream& err);
+
+} // namespace launcher

@@ -1,0 +1,214 @@
+#include "launcher/Launcher.h"
+
+#include "tests/support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readBytes;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+struct Quoting {
+    const char* argument;
+    const char* quoted;
+};
+
+TEST(Launcher, ExecArgumentsAreQuotedByTheDesktopEntryRules)
+{
+    const Quoting table[] = {
+        {"/usr/bin/znanimetr", "/usr/bin/znanimetr"},
+        {"/srv/Тесты/geografiya.txt", "/srv/Тесты/geografiya.txt"},
+        {"/srv/5 класс/тест.txt", "\"/srv/5 класс/тест.txt\""},
+        {"/srv/\"А\"/t", "\"/srv/\\\"А\\\"/t\""},
+        {"/srv/$HOME", "\"/srv/\\$HOME\""},
+        {"/srv/a`b`", "\"/srv/a\\`b\\`\""},
+        {"/srv/back\\slash", "\"/srv/back\\\\slash\""},
+        {"/srv/it's", "\"/srv/it's\""},
+        {"/srv/50%", "/srv/50%%"},
+        {"/srv/50% (a)", "\"/srv/50%% (a)\""},
+        {"", "\"\""},
+    };
+    for (const Quoting& row : table)
+        EXPECT_EQ(launcher::quoteExecArgument(row.argument), row.quoted) << row.argument;
+}
+
+TEST(Launcher, StringValuesEscapeBackslashesAndLineBreaks)
+{
+    EXPECT_EQ(launcher::escapeValue("a\\b\nc\td\re"), "a\\\\b\\nc\\td\\re");
+    EXPECT_EQ(launcher::escapeValue("Знаниметр: 5 «А»"), "Знаниметр: 5 «А»");
+}
+
+TEST(Launcher, EntryStartsTheProgramWithTheTestInTheResultsFolder)
+{
+    const launcher::Launcher entry{"/usr/bin/znanimetr", "/srv/тесты/5 класс\\geo.txt",
+                                   "/srv/results", "География"};
+    EXPECT_EQ(launcher::desktopEntry(entry),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Знаниметр: География\n"
+              "Comment=Тест 5 класс\\\\geo.txt, результаты в папке /srv/results\n"
+              "Icon=znanimetr\n"
+              "Exec=/usr/bin/znanimetr \"/srv/тесты/5 класс\\\\\\\\geo.txt\"\n"
+              "Path=/srv/results\n"
+              "Terminal=false\n"
+              "Categories=Education;\n"
+              "StartupWMClass=znanimetr\n");
+    EXPECT_EQ(launcher::fileName("/srv/тесты/5 класс.txt"), "znanimetr-5-класс.desktop");
+}
+
+// A scratch home: the applications and desktop folders found through the XDG variables.
+class ScratchHome {
+public:
+    ScratchHome()
+    {
+        setenv("HOME", m_home.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
+        fs::create_directories(m_home.path() / "config");
+        writeBytes(m_home.file("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n");
+        fs::create_directories(m_home.path() / "tests");
+        fs::create_directories(m_home.path() / "results");
+        writeBytes(m_home.file("tests/geo.txt"), "1\r\n0\r\n");
+    }
+    ~ScratchHome()
+    {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            unsetenv(name);
+        setenv("HOME", m_oldHome.c_str(), 1);
+    }
+
+    fs::path path(const std::string& name) const { return m_home.path() / name; }
+
+    struct Outcome {
+        int status;
+        std::string out, err;
+    };
+    Outcome run(const std::vector<std::string>& arguments) const
+    {
+        std::ostringstream out, err;
+        const int status = launcher::run(arguments, "/usr/bin/znanimetr", out, err);
+        return {status, out.str(), err.str()};
+    }
+
+private:
+    std::string m_oldHome = std::getenv("HOME") ? std::getenv("HOME") : "/";
+    TempDir m_home;
+};
+
+TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
+{
+    ScratchHome home;
+    fs::create_directories(home.path("Рабочий стол"));
+    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results/").string(),
+                                   "--title", "5 «А»"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const fs::path menu = home.path("data/applications/znanimetr-geo.desktop");
+    const fs::path desktop = home.path("Рабочий стол/znanimetr-geo.desktop");
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\nЯрлык записан: " + desktop.string() + "\n");
+    const std::string entry = readBytes(menu.string());
+    EXPECT_EQ(readBytes(desktop.string()), entry);
+    EXPECT_NE(entry.find("\nName=Знаниметр: 5 «А»\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=/usr/bin/znanimetr " + home.path("tests/geo.txt").string() + "\n"),
+              std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nPath=" + home.path("results").string() + "\n"), std::string::npos) << entry;
+    EXPECT_EQ(fs::status(menu).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(fs::status(desktop).permissions() & fs::perms::all, fs::perms(0755));
+}
+
+TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
+{
+    ScratchHome home;
+    const fs::path here = fs::current_path();
+    fs::current_path(home.path("tests"));
+    const auto outcome = home.run({"geo.txt", "../results"});
+    fs::current_path(here);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const fs::path menu = home.path("data/applications/znanimetr-geo.desktop");
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\n");
+    const std::string entry = readBytes(menu.string());
+    EXPECT_NE(entry.find("\nName=Знаниметр: geo.txt\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find(" " + home.path("tests/geo.txt").string() + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nPath=" + home.path("results").string() + "\n"), std::string::npos) << entry;
+    EXPECT_FALSE(fs::exists(home.path("Рабочий стол")));
+}
+
+struct Refusal {
+    const char* test;
+    const char* folder;
+    const char* message; // "%" stands for the scratch home
+};
+
+TEST(Launcher, RefusesATestOrAFolderThatCannotServe)
+{
+    const Refusal table[] = {
+        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt» не найден\n"},
+        {"tests", "results", "znanimetr: «%/tests» — не файл теста\n"},
+        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere» не найдена\n"},
+        {"tests/geo.txt", "tests/geo.txt", "znanimetr: «%/tests/geo.txt» — не папка\n"},
+    };
+    for (const Refusal& row : table) {
+        ScratchHome home;
+        const auto outcome = home.run({home.path(row.test).string(), home.path(row.folder).string()});
+        std::string message = row.message;
+        message.replace(message.find('%'), 1, home.path("").parent_path().string());
+        EXPECT_EQ(outcome.status, 1) << row.test;
+        EXPECT_EQ(outcome.err, message);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(fs::exists(home.path("data/applications/znanimetr-geo.desktop")));
+    }
+}
+
+TEST(Launcher, RefusesAResultsFolderThatCannotBeWritten)
+{
+    ScratchHome home;
+    const fs::path folder = home.path("results");
+    const bool mounted = geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=4k") == 0;
+    if (geteuid() == 0 && !mounted)
+        GTEST_SKIP() << "root may write any folder but on a read-only file system, and none can be mounted";
+    if (!mounted)
+        fs::permissions(folder, fs::perms(0555));
+    const auto outcome = home.run({home.path("tests/geo.txt").string(), folder.string()});
+    if (mounted)
+        ::umount2(folder.c_str(), MNT_DETACH);
+    else
+        fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "znanimetr: в папку результатов «" + folder.string() + "» нельзя записывать\n");
+}
+
+TEST(Launcher, RefusesATestThePromptCannotHold)
+{
+    ScratchHome home;
+    const std::string longName(250, 'a');
+    writeBytes(home.path("tests/" + longName).string(), "1\r\n0\r\n");
+    writeBytes(home.path("tests/日本.txt").string(), "1\r\n0\r\n");
+    for (const std::string& name : {longName, std::string("日本.txt")}) {
+        const auto outcome = home.run({home.path("tests/" + name).string(), home.path("results").string()});
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_NE(outcome.err.find("znanimetr: "), std::string::npos) << outcome.err;
+    }
+}
+
+TEST(Launcher, WrongArgumentsShowTheUsage)
+{
+    ScratchHome home;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"geo.txt"}, {"a", "b", "c"}, {"a", "b", "--title"}}) {
+        const auto outcome = home.run(arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("использование: znanimetr --launcher ", 0), 0u) << outcome.err;
+    }
+}
+
+} // namespace
