@@ -1,16 +1,22 @@
 #!/bin/sh
 # Installs what is missing (Debian packages), builds Znanimetr in build/, then either
-# starts it in examples/ ("run") or runs every test ("test"): the suite, the suite again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing.
+# starts it in build/run/ with copies of the sample tests ("run"), runs every test ("test":
+# the suite, the suite again built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a minute of fuzzing), or makes the .deb in build/ ("package").
 set -eu
 
 cd "$(dirname "$0")/.."
 mode=${1:-run}
 
+if [ "$mode" = run ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "$0 run: no display (DISPLAY and WAYLAND_DISPLAY are unset): run it in a desktop session" >&2
+    exit 1
+fi
+
 packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-liberation fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
-openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-14-dev \
-xclip libglib2.0-bin"
+openbox wmctrl appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-dev \
+xclip libglib2.0-bin lintian"
 
 missing=""
 for package in $packages; do
@@ -24,13 +30,16 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --preset default
 cmake --build build -j "$(nproc)"
 
 case "$mode" in
 run)
-    cd examples
-    exec ../build/znanimetr
+    # Results files land beside the copies, never in the source tree.
+    mkdir -p build/run
+    cp examples/*.txt build/run/
+    cd build/run
+    exec ../znanimetr
     ;;
 test)
     ctest --test-dir build --output-on-failure -j "$(nproc)"
@@ -39,8 +48,12 @@ test)
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
     ./scripts/fuzz.sh 60
     ;;
+package)
+    (cd build && cpack)
+    ls build/*.deb
+    ;;
 *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|package]" >&2
     exit 2
     ;;
 esac

@@ -43,11 +43,28 @@ class PackageTest(unittest.TestCase):
                      "/usr/share/icons/hicolor/scalable/apps/znanimetr.svg",
                      "/usr/share/icons/hicolor/48x48/apps/znanimetr.png",
                      "/usr/share/icons/hicolor/128x128/apps/znanimetr.png",
-                     "/usr/share/man/man1/znanimetr.1",
-                     "/usr/share/znanimetr/examples/geografiya.txt",
-                     "/usr/share/znanimetr/examples/matematika.txt"]:
+                     "/usr/share/man/man1/znanimetr.1.gz",
+                     "/usr/share/man/ru/man1/znanimetr.1.gz",
+                     "/usr/share/doc/znanimetr/copyright",
+                     "/usr/share/doc/znanimetr/changelog.gz"]:
             self.assertTrue(os.path.isfile(self.installed(path)), path)
         self.assertTrue(os.access(self.installed("/usr/bin/znanimetr"), os.X_OK))
+
+    def test_only_the_sample_tests_go_with_the_examples(self):
+        samples = sorted(os.path.basename(path) for path in glob.glob(os.path.join(ARGS.source, "examples", "*.txt")))
+        self.assertTrue(samples)
+        self.assertEqual(sorted(os.listdir(self.installed("/usr/share/znanimetr/examples"))), samples)
+
+    def test_lintian_finds_no_error_and_the_program_has_no_runpath(self):
+        self.assertIsNotNone(shutil.which("lintian"), "lintian is not installed")
+        report = subprocess.run(["lintian", "--no-tag-display-limit", self.deb], capture_output=True, text=True)
+        errors = [line for line in report.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        self.assertEqual(errors, [], report.stdout)
+        self.assertEqual(report.returncode, 0, report.stdout + report.stderr)
+        dynamic = subprocess.run(["readelf", "--dynamic", self.installed("/usr/bin/znanimetr")],
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertNotIn("RUNPATH", dynamic)
+        self.assertNotIn("RPATH", dynamic)
 
     def test_entry_metainfo_and_man_page_validate(self):
         subprocess.run(["desktop-file-validate", self.installed("/usr/share/applications/znanimetr.desktop")],
@@ -55,9 +72,12 @@ class PackageTest(unittest.TestCase):
         subprocess.run(["appstreamcli", "validate", "--no-net",
                         self.installed("/usr/share/metainfo/io.github.znanimetr.Znanimetr.metainfo.xml")],
                        check=True, stdout=subprocess.DEVNULL)
-        man = subprocess.run(["man", "-l", self.installed("/usr/share/man/man1/znanimetr.1")],
-                             capture_output=True, text=True, check=True, env=dict(os.environ, MANPAGER="cat"))
-        self.assertIn("results file", man.stdout)
+        for page, text in [("/usr/share/man/man1/znanimetr.1.gz", "results file"),
+                           ("/usr/share/man/ru/man1/znanimetr.1.gz", "файл результатов")]:
+            man = subprocess.run(["man", "--warnings", "-l", self.installed(page)], capture_output=True, text=True,
+                                 check=True, env=dict(os.environ, MANPAGER="cat", MANWIDTH="80"))
+            self.assertIn(text, man.stdout)
+            self.assertEqual(man.stderr, "")
 
     def test_dependencies_come_from_the_libraries_and_the_fonts(self):
         depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
@@ -110,6 +130,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--cpack", required=True)
+    parser.add_argument("--source", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
