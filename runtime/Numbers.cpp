@@ -81,7 +81,7 @@ std::optional<std::int32_t> strToInt(std::string_view text)
         const auto bits = parseHex(hexDigits);
         if (!bits)
             return std::nullopt;
-        // Unsigned arithmetic: the bits wrap to the negative range as the platform's did.
+        // Unsigned arithmetic: a value of 0x80000000 or more wraps to the negative range.
         const std::uint32_t result = negative ? 0u - *bits : *bits;
         return static_cast<std::int32_t>(result);
     }

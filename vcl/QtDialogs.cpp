@@ -17,7 +17,7 @@ namespace vcl {
 namespace {
 
 constexpr int kInputMaxLength = 255;
-// Wide enough for the caption and a long name, as the platform's input box is.
+// Wide enough for the caption and a long name.
 constexpr int kInputMinWidth = 280;
 
 // Eats Esc, for a message box that has no Cancel button.
@@ -71,7 +71,7 @@ TypeLook typeLook(TMsgDlgType type)
 
 class QtDialogDriver : public DialogDriver {
 public:
-    // A form of its own, as the platform's input box is: QInputDialog's standard buttons
+    // A form of its own, not QInputDialog: QInputDialog's standard buttons
     // carry icons, and loading them costs a quarter of the program's memory at start.
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultText) override

@@ -1,8 +1,8 @@
 // A form: a top-level window whose client area, at a fixed designed size, carries the
 // controls, with scroll bars when the window is made smaller. It raises OnActivate the
 // first time it becomes the active window, and OnClick for a left click on its bare area.
-// The keyboard moves among its controls as on the original platform: Tab among the tab
-// stops, arrow keys to the next or previous visible, enabled control in tab order.
+// The keyboard moves among its controls: Tab among the tab stops, arrow keys to the next
+// or previous visible, enabled control in tab order, wrapping around.
 #pragma once
 
 #include "vcl/Events.h"
