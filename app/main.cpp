@@ -10,9 +10,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string_view(argv[1]) == "--launcher")
-        return launcher::run({argv + 2, argv + argc}, std::filesystem::read_symlink("/proc/self/exe"),
-                             std::cout, std::cerr);
+    if (argc > 1 && std::string_view(argv[1]) == "--launcher") {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        return launcher::run({argv + 2, argv + argc}, error ? "znanimetr" : program, std::cout, std::cerr);
+    }
 
     vcl::TApplication application(argc, argv);
     if (argc > 2) {

@@ -64,6 +64,18 @@ def exec_arguments(value):
     return [argument.replace("%%", "%") for argument in arguments]
 
 
+def after_program(value):
+    """What an Exec value holds after its first word, the program."""
+    quoted, i = False, 0
+    while i < len(value) and (quoted or value[i] != " "):
+        if value[i] == "\\":
+            i += 1
+        elif value[i] == '"':
+            quoted = not quoted
+        i += 1
+    return value[i + 1:]
+
+
 class LabTest(unittest.TestCase):
     def start(self, arguments=(), folder=None, executable=None):
         program = Program(DESKTOP, executable or ARGS.program, ARGS.shots, self.id().split(".")[-1],
@@ -174,7 +186,10 @@ class LabTest(unittest.TestCase):
             file.write(f'#!/bin/sh\n{{ pwd; printf "%s\\n" "$@"; }} > "{record}.new" && mv "{record}.new" "{record}"\n')
         os.chmod(recorder, 0o755)
         with open(launcher, encoding="utf-8") as file:
-            text = file.read().replace(f"Exec={ARGS.program} ", f"Exec={recorder} ")
+            lines = file.read().splitlines()
+        exec_line = next(i for i, line in enumerate(lines) if line.startswith("Exec="))
+        lines[exec_line] = f"Exec={recorder} {after_program(lines[exec_line][len('Exec='):])}"
+        text = "\n".join(lines) + "\n"
         copy = os.path.join(home, "copy.desktop")
         with open(copy, "w", encoding="utf-8") as file:
             file.write(text)
