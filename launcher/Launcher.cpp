@@ -205,10 +205,11 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
         mode_t mode;
     };
     std::vector<Place> places{{applications, 0644}};
-    // Desktops start a launcher from the desktop folder only when it may be executed.
+    // A desktop folder set to the home folder itself means there is none. Desktops start a
+    // launcher from the desktop folder only when it may be executed.
     const fs::path desktop = standardFolder(QStandardPaths::DesktopLocation);
     const fs::path home = standardFolder(QStandardPaths::HomeLocation);
-    if (!desktop.empty() && desktop != home && fs::is_directory(desktop, error))
+    if (!desktop.empty() && fs::is_directory(desktop, error) && !fs::equivalent(desktop, home, error))
         places.push_back({desktop, 0755});
 
     for (const Place& place : places) {

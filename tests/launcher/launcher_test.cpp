@@ -143,6 +143,16 @@ TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
     EXPECT_FALSE(fs::exists(home.path("Рабочий стол")));
 }
 
+TEST(Launcher, ADesktopFolderThatIsTheHomeIsNone)
+{
+    ScratchHome home;
+    writeBytes(home.path("config/user-dirs.dirs").string(), "XDG_DESKTOP_DIR=\"$HOME/\"\n");
+    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results").string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + home.path("data/applications/znanimetr-geo.desktop").string() + "\n");
+    EXPECT_FALSE(fs::exists(home.path("znanimetr-geo.desktop")));
+}
+
 struct Refusal {
     const char* test;
     const char* folder;
