@@ -7,6 +7,13 @@ set -eu
 
 cd "$(dirname "$0")/.."
 mode=${1:-run}
+case "$mode" in
+run | test | package) ;;
+*)
+    echo "usage: $0 [run|test|package]" >&2
+    exit 2
+    ;;
+esac
 
 if [ "$mode" = run ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "$0 run: no display (DISPLAY and WAYLAND_DISPLAY are unset): run it in a desktop session" >&2
@@ -51,9 +58,5 @@ test)
 package)
     (cd build && cpack)
     ls build/*.deb
-    ;;
-*)
-    echo "usage: $0 [run|test|package]" >&2
-    exit 2
     ;;
 esac
