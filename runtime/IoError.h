@@ -13,6 +13,7 @@ inline constexpr int kFileNotOpenForInput = 104;  // a file not open for input i
 inline constexpr int kFileNotOpenForOutput = 105; // a file not open for output is written
 inline constexpr int kInvalidNumericInput = 106;  // a number read from a file is malformed
 inline constexpr int kInvalidFilename = 3;
+inline constexpr int kSharingViolation = 32; // another program, or this one, holds the file
 
 // What a failed system call was doing; a few errno values mean different things for each.
 enum class IoOperation { Open, Create, Read, Write };

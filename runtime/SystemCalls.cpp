@@ -11,11 +11,16 @@ int openFile(const char* path, int flags, mode_t mode)
     return ::open(path, flags, mode);
 }
 
+int lockFile(int fd, int command, struct flock* lock)
+{
+    return ::fcntl(fd, command, lock);
+}
+
 } // namespace
 
 const SystemCalls& realSystemCalls()
 {
-    static const SystemCalls calls{openFile, ::read, ::write, ::close, ::fstat};
+    static const SystemCalls calls{openFile, ::read, ::write, ::close, ::fstat, lockFile, ::ftruncate};
     return calls;
 }
 

@@ -2,6 +2,7 @@
 // call fail the way a real disk or file system would.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -13,6 +14,9 @@ struct SystemCalls {
     ssize_t (*write)(int fd, const void* buffer, size_t count);
     int (*close)(int fd);
     int (*fstat)(int fd, struct stat* status);
+    // fcntl with a lock command (F_OFD_SETLK, F_OFD_GETLK).
+    int (*lock)(int fd, int command, struct flock* lock);
+    int (*ftruncate)(int fd, off_t length);
 };
 
 // The table in use; it starts with the real calls.

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <vector>
 
 namespace runtime {
 namespace {
@@ -21,6 +23,24 @@ constexpr char kCtrlZ = 0x1A;
 bool isBlank(std::string_view name)
 {
     return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+}
+
+// Every file open now: to tell a created name that is the open test, and to write out
+// what is buffered when the process exits.
+std::vector<TextFile*>& openFiles()
+{
+    static std::vector<TextFile*> files;
+    return files;
+}
+
+// An open-file-description lock on the whole file, taken without waiting: shared for
+// reading, exclusive for writing. It lasts until the descriptor is closed.
+bool lockWholeFile(int fd, short type)
+{
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return systemCalls().lock(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 } // namespace
@@ -53,16 +73,17 @@ void TextFile::reset() noexcept
     writeOutReporting();
     closeDescriptor();
     const std::string path = cp1251ToUtf8(m_name);
-    const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return;
     struct stat status{};
-    if (systemCalls().fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    // A folder, a FIFO, a socket or a device is not read; nor a file being written.
+    if (systemCalls().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !lockWholeFile(fd, F_RDLCK)) {
         systemCalls().close(fd);
         return;
     }
-    m_fd = fd;
-    m_mode = Mode::Input;
+    adopt(fd, Mode::Input, status);
 }
 
 void TextFile::rewrite()
@@ -72,11 +93,56 @@ void TextFile::rewrite()
     if (isBlank(m_name))
         throw EInOutError(kInvalidFilename);
     const std::string path = cp1251ToUtf8(m_name);
-    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EInOutError(ioErrorFromErrno(errno, IoOperation::Create));
+    // Not emptied yet: nothing changes before the file is known to be this one's to write.
+    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // ENXIO: a FIFO that nobody reads, a socket, a device that is not there.
+        throw EInOutError(errno == ENXIO ? kFileNotOpenForOutput
+                                         : ioErrorFromErrno(errno, IoOperation::Create));
+    }
+    int refusal = 0;
+    struct stat status{};
+    if (systemCalls().fstat(fd, &status) != 0)
+        refusal = ioErrorFromErrno(errno, IoOperation::Create);
+    else if (!S_ISREG(status.st_mode))
+        refusal = kFileNotOpenForOutput;
+    else if (isOpenForInput(status) || !lockWholeFile(fd, F_WRLCK))
+        refusal = kSharingViolation;
+    else if (systemCalls().ftruncate(fd, 0) != 0)
+        refusal = ioErrorFromErrno(errno, IoOperation::Create);
+    if (refusal != 0) {
+        systemCalls().close(fd);
+        throw EInOutError(refusal);
+    }
+    adopt(fd, Mode::Output, status);
+}
+
+void TextFile::adopt(int fd, Mode mode, const struct stat& status)
+{
     m_fd = fd;
-    m_mode = Mode::Output;
+    m_mode = mode;
+    m_device = status.st_dev;
+    m_inode = status.st_ino;
+    openFiles().push_back(this);
+    static const bool writtenOutAtExit = std::atexit([] { writeOutEveryFile(); }) == 0;
+    (void)writtenOutAtExit;
+}
+
+bool TextFile::isOpenForInput(const struct stat& status)
+{
+    return std::any_of(openFiles().begin(), openFiles().end(), [&status](const TextFile* file) {
+        return file->m_mode == Mode::Input && file->m_device == status.st_dev
+               && file->m_inode == status.st_ino;
+    });
+}
+
+void TextFile::writeOutEveryFile() noexcept
+{
+    const std::vector<TextFile*> files = openFiles(); // closing takes each out of the list
+    for (TextFile* file : files) {
+        file->writeOutReporting();
+        file->closeDescriptor();
+    }
 }
 
 bool TextFile::fillReadBuffer()
@@ -268,6 +334,8 @@ void TextFile::close()
 
 void TextFile::closeDescriptor() noexcept
 {
+    if (m_mode != Mode::Closed)
+        std::erase(openFiles(), this);
     if (m_fd >= 0)
         systemCalls().close(m_fd);
     m_fd = -1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace runtime {
 
@@ -25,13 +26,17 @@ public:
     // Associates the file with a name, in Windows-1251; the name is opened as UTF-8.
     void assign(std::string_view cp1251Name);
 
-    // Opens the file for reading. No check of its own: when the file cannot be opened
-    // (missing, a folder, no access) it stays closed and the first read fails with 104.
-    // A file already open is closed first.
+    // Opens the file for reading, without ever blocking, and holds a shared lock on it while
+    // it is open. No check of its own: when the file cannot be opened (missing, a folder, no
+    // access, not a regular file, locked for writing) it stays closed and the first read
+    // fails with 104. A file already open is closed first.
     void reset() noexcept;
 
-    // Creates the file for writing, emptying an existing one. An empty name, or one of only
-    // spaces, is refused with 3 (Invalid filename). A file already open is closed first.
+    // Creates the file for writing, emptying an existing one, and holds an exclusive lock on
+    // it until it is closed. An empty name, or one of only spaces, is refused with 3 (Invalid
+    // filename); a name that is not a regular file (a FIFO, a socket, a device) with 105; a
+    // file open for reading here or locked by another program with 32, left as it was. A
+    // file already open is closed first.
     void rewrite();
 
     // Reads a number: skips every byte 0..32 across lines, takes the run of bytes above 32
@@ -58,6 +63,10 @@ public:
 
     bool isOpen() const noexcept { return m_mode != Mode::Closed; }
 
+    // Writes out what every file open for output has buffered and closes it; run when the
+    // process exits without destroying the files (the display connection broke).
+    static void writeOutEveryFile() noexcept;
+
 private:
     enum class Mode { Closed, Input, Output };
 
@@ -77,10 +86,17 @@ private:
     // Writes out what is buffered for output, reporting a failure on standard error.
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
+    // Takes the descriptor just opened as this file's, in `mode`.
+    void adopt(int fd, Mode mode, const struct stat& status);
+    // Whether a file open for input here is the file `status` describes.
+    static bool isOpenForInput(const struct stat& status);
 
     std::string m_name;
     Mode m_mode = Mode::Closed;
     int m_fd = -1;
+    // Which file it is, while open.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 
     std::string m_readBuffer;
     std::size_t m_readPos = 0;

@@ -189,8 +189,16 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(os.listdir(program.folder), ["test.txt"])
 
     def test_6_full_disk_reports_at_the_click_that_fills_a_block(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
-        self.load(program, "test.txt", "/dev/full")
+        disk = program.path("disk")
+        os.mkdir(disk)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True)
+        self.addCleanup(subprocess.run, ["umount", "--lazy", disk])
+        with open(os.path.join(disk, "filler"), "wb") as filler:
+            filler.write(b"x" * 4096)  # the one page the disk has
+        self.load(program, "test.txt", "disk/Petrov")
         time.sleep(0.5)  # an error box would be up by now
         self.assertFalse(DESKTOP.visible_windows(program.error_title, program.process.pid))
         program.choose(1)

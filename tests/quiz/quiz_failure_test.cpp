@@ -38,11 +38,15 @@ TEST(QuizFailure, FullDiskWhileLoggingKeepsTheQuestionUp)
 {
     QuizDriver quiz;
     quiz.start(longQuestions(3, 2));
-    quiz.dialogs.answer("/dev/full");
+    quiz.dialogs.answer(quiz.path("results"));
     quiz.click();
     const std::string questionShown = quiz.form.Label1.caption();
     quiz.choose(quiz.rightPosition());
-    quiz.click();
+    {
+        SystemCallFaults faults;
+        faults.onWrite(SystemCallFaults::failWrite(ENOSPC));
+        quiz.click();
+    }
     EXPECT_EQ(quiz.dialogs.errors(), std::vector<std::string>{"I/O error 112."});
     EXPECT_EQ(quiz.state().current, 1);
     EXPECT_EQ(quiz.state().correct, 0);

@@ -70,8 +70,9 @@ TEST_F(TextFileWrite, ExistingFileIsEmptied)
 
 TEST_F(TextFileWrite, FullDiskFailsAtTheWriteThatCompletesABlock)
 {
-    m_file.assign("/dev/full");
-    m_file.rewrite();
+    create();
+    SystemCallFaults faults;
+    faults.onWrite(SystemCallFaults::failWrite(ENOSPC));
     const std::string line(60, 'q');
     m_file.write(line);
     m_file.writeLineEnd();
