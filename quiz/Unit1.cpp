@@ -184,6 +184,9 @@ void TForm1::logchoice()
 
 void TForm1::clearchoice()
 {
+    // Nothing is chosen for the question put up next: an advance without a choice logs no
+    // answer and scores nothing.
+    m_state.choice = 0;
     RadioButton5.setChecked(true);
     Label1.setCaption(kBlank);
     Label2.setCaption(kBlank);

@@ -38,7 +38,7 @@ struct QuizState {
     OneBasedArray<std::int32_t, 4> perm;
     // The current question's answers in display order.
     OneBasedArray<std::string, 4> shown;
-    // Display position of the radio button chosen last; 0 until the first choice.
+    // Display position of the radio button chosen for the question on screen; 0 for none.
     std::int32_t choice = 0;
     std::int32_t correct = 0;
     std::int32_t grade = 0;

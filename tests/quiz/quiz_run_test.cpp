@@ -124,7 +124,7 @@ TEST(QuizRun, ChoiceIsTheLastRadioClicked)
     EXPECT_EQ(quiz.state().choice, 4);
 }
 
-TEST(QuizRun, AdvancingWithoutANewChoiceLogsThePreviousPosition)
+TEST(QuizRun, AdvancingWithoutAChoiceForTheQuestionOnScreenLogsNoAnswer)
 {
     QuizDriver quiz;
     quiz.start(TestFile::numbered(4, 3));
@@ -132,19 +132,20 @@ TEST(QuizRun, AdvancingWithoutANewChoiceLogsThePreviousPosition)
     quiz.click();
     quiz.click(); // no choice ever made: an empty line, no score
     EXPECT_EQ(quiz.state().correct, 0);
-    const int position = quiz.rightPosition();
-    quiz.choose(position);
+    quiz.choose(quiz.rightPosition());
     quiz.click();
     EXPECT_EQ(quiz.state().correct, 1);
-    // The bare-area click keeps `choice`: the same position logs the third question's text.
-    const std::string third = quiz.state().shown[position];
+    EXPECT_EQ(quiz.state().choice, 0);
+    // The third question is up; the right position of the second may well be right again,
+    // and still nothing was chosen for this one: an empty line, no score.
     quiz.click();
     const auto& s = quiz.state();
+    EXPECT_EQ(s.correct, 1);
     const auto question = [&](int e) { return "Question " + std::to_string(s.order[e]); };
     const std::string bytes = readBytes(quiz.path("results"));
     EXPECT_EQ(bytes.substr(0, bytes.find(kSummaryCount)),
               lines({"3", question(1), "", question(2), "Right " + std::to_string(s.order[2]),
-                     question(3), third}));
+                     question(3), ""}));
 }
 
 TEST(QuizRun, EmptyAnswerChosenGivesAnEmptyLine)
