@@ -1,5 +1,6 @@
 // The dialogs as real Qt dialogs, modal and centred on the screen.
 #include "vcl/Dialogs.h"
+#include "vcl/InputAfterDialogs.h"
 #include "vcl/QtConvert.h"
 
 #include <QDialog>
@@ -103,7 +104,7 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
 
         // Cancel, Esc and the close box reject: the default text comes back.
-        if (dialog.exec() != QDialog::Accepted)
+        if (execHoldingLaterInput(dialog) != QDialog::Accepted)
             return defaultText;
         return fromQString(edit->text());
     }
@@ -127,7 +128,7 @@ public:
         IgnoreEscape ignoreEscape;
         if ((buttons & mbCancel) == 0)
             box.installEventFilter(&ignoreEscape);
-        box.exec();
+        execHoldingLaterInput(box);
         for (const auto& [button, result] : results) {
             if (box.clickedButton() == button)
                 return result;
@@ -140,7 +141,7 @@ public:
         QMessageBox box(QMessageBox::Critical, toQString(caption), toQString(message));
         box.setWindowModality(Qt::ApplicationModal);
         box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
-        box.exec();
+        execHoldingLaterInput(box);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "vcl/TApplication.h"
 
 #include "vcl/Events.h"
+#include "vcl/InputAfterDialogs.h"
 #include "vcl/TForm.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (holdBackInput(receiver, event))
+            return true;
         bool result = false;
         callEvent([&] { result = QApplication::notify(receiver, event); });
         return result;

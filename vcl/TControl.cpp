@@ -32,9 +32,17 @@ void TControl::setBounds(int left, int top, int width, int height)
 
 void TControl::setVisible(bool visible)
 {
-    if (!visible && m_widget->hasFocus())
+    if (!visible && hasFocus())
         m_owner.focusNoControl();
     m_widget->setVisible(visible);
+}
+
+bool TControl::hasFocus() const
+{
+    // The window's focus widget, even while the window is not active (right after a dialog
+    // closes, X11 activates it again only later); Qt would pass that focus on to the next
+    // control.
+    return m_widget->window()->focusWidget() == m_widget;
 }
 
 bool TControl::visible() const
@@ -44,7 +52,7 @@ bool TControl::visible() const
 
 void TControl::setEnabled(bool enabled)
 {
-    if (!enabled && m_widget->hasFocus())
+    if (!enabled && hasFocus())
         m_owner.focusNoControl();
     m_widget->setEnabled(enabled);
 }

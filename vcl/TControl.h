@@ -29,6 +29,8 @@ public:
     bool visible() const;
     void setEnabled(bool enabled);
     bool enabled() const;
+    // Whether the control is the one that has the keyboard focus in its window.
+    bool hasFocus() const;
 
     void setFont(const TFont& font);
     void setColor(TColor color);

@@ -223,7 +223,7 @@ bool TForm::keyPressed(QObject* target, const QKeyEvent& event)
         return false;
 
     TControl* current = controlOf(target);
-    if (!current || !current->widget()->hasFocus())
+    if (!current || !current->hasFocus())
         return true; // no control has the focus: nothing to move from
     if (tab) {
         const bool forward = key == Qt::Key_Tab && !(event.modifiers() & Qt::ShiftModifier);

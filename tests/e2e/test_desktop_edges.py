@@ -1,0 +1,236 @@
+"""End-to-end tests at the edges of a real desktop: input made at once after a prompt, while
+the program or the window manager lags; two programs on one folder; special files; the
+display going away; the windowed controls over a label; the error box's caption."""
+
+import argparse
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+from desktop import Desktop, Program, wait_until
+from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
+
+ARGS = None
+DESKTOP = None
+
+# Each question's four answers are one text, so that a results file tells whether an answer
+# was logged for its own question, whatever the shuffle put where.
+SAME_ANSWERS = [[f"Вопрос {i}"] + [f"Ответ на вопрос {i}"] * 4 for i in range(1, 6)]
+ANSWER_OF = {block[0]: block[1] for block in SAME_ANSWERS}
+
+RADIO = {position: (24, y) for position, y in zip((1, 2, 3, 4), (225, 284, 348, 412))}
+NEXT = (600, 472)
+BARE = (300, 470)
+
+
+def results_shape(data):
+    """What a results file of SAME_ANSWERS says beyond the random draw: the count asked,
+    whether each logged answer belongs to its question, the summary's form."""
+    assert data.endswith(b"\r\n"), data[-10:]
+    lines = [line.decode("cp1251") for line in data[:-2].split(b"\r\n")]
+    asked = int(lines[0])
+    pairs = list(zip(lines[1:1 + 2 * asked:2], lines[2:2 + 2 * asked:2]))
+    summary = lines[1 + 2 * asked:]
+    right = int(summary[1])
+    assert summary[3] == str(grade_for(asked, right)), summary
+    return asked, [answer == ANSWER_OF[question] for question, answer in pairs], [summary[0], summary[2]]
+
+
+def pause(process):
+    process.send_signal(signal.SIGSTOP)
+
+
+def resume(process):
+    process.send_signal(signal.SIGCONT)
+
+
+class EdgesTest(unittest.TestCase):
+    def start(self, files=None, folder=None, desktop=None):
+        program = Program(desktop or DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1],
+                          files, folder=folder)
+        self.addCleanup(program.stop)
+        return program
+
+    def burst(self, program, actions, lagging):
+        """Sends every action in one xdotool command while `lagging` (the program or the window
+        manager) is stopped, so that all of them are queued before it runs on: no pause at all."""
+        left, top = program.client_origin()
+        command = []
+        for action in actions:
+            if action == "Return":
+                command += ["key", "Return"]
+            else:
+                command += ["mousemove", str(left + action[0]), str(top + action[1]), "click", "1"]
+        pause(lagging)
+        try:
+            program.desktop.xdotool(*command)
+            time.sleep(0.3)
+        finally:
+            resume(lagging)
+
+    def open_prompt_for_name(self, program):
+        program.answer_input("test.txt")
+        program.click_next()
+        window = program.wait_window(Program.INPUT_TITLE)
+        program.desktop.xdotool("windowactivate", "--sync", window)
+        program.desktop.xdotool("type", "--delay", "5", "Petrov")
+
+    def finish(self, program, name):
+        program.wait_window(Program.CONFIRM_TITLE)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        with open(program.path(name), "rb") as results:
+            return results.read()
+
+    def wait_error_box(self, program):
+        program.wait_window(program.error_title)
+        program.key("Return")
+        program.wait_gone(program.error_title)
+
+    def test_1_a_quiz_answered_at_once_gives_what_one_answered_slowly_gives(self):
+        positions = (3, 1, 4, 2)
+        slow = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
+        self.open_prompt_for_name(slow)
+        slow.key("Return")
+        slow.wait_gone(Program.INPUT_TITLE)
+        slow.wait_active_main()
+        for position in positions:
+            time.sleep(0.3)
+            slow.choose(position)
+            time.sleep(0.3)
+            slow.click_next()
+        expected = results_shape(self.finish(slow, "Petrov"))
+        self.assertEqual(expected, (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
+
+        for lagging in ("program", "window manager"):
+            with self.subTest(lagging):
+                fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
+                self.open_prompt_for_name(fast)
+                actions = ["Return"] + [point for p in positions for point in (RADIO[p], NEXT)]
+                self.burst(fast, actions, fast.process if lagging == "program" else DESKTOP.wm)
+                self.assertEqual(results_shape(self.finish(fast, "Petrov")), expected)
+
+    def test_1_no_control_keeps_the_focus_after_the_key_that_loads(self):
+        for key in ("Return", "space"):
+            with self.subTest(key):
+                program = self.start({"test.txt": test_file(2, 1, SAME_ANSWERS[:2])})
+                program.answer_input("test.txt")
+                program.key(key)  # Button1 has the focus at start
+                program.answer_input("Petrov")
+                time.sleep(0.3)
+                program.key("space")  # no control has the focus: nothing is chosen
+                time.sleep(0.3)
+                program.click(*BARE)
+                data = self.finish(program, "Petrov")
+                self.assertEqual(data.split(b"\r\n")[2], b"", data)
+
+    def test_3_the_name_of_the_open_test_is_refused_and_both_stay(self):
+        test = test_file(3, 2, SAME_ANSWERS[:3])
+        program = self.start({"test.txt": test})
+        program.answer_input("test.txt")
+        program.click_next()
+        program.answer_input("test.txt", main_follows=False)
+        self.wait_error_box(program)
+        with open(program.path("test.txt"), "rb") as file:
+            self.assertEqual(file.read(), test)
+        program.wait_active_main()
+        program.click_next()  # loading starts again from the beginning
+        program.answer_input("Petrov", main_follows=False)
+        program.wait_active_main()
+        program.answer(1, 2)
+        self.assertEqual(results_shape(self.finish(program, "Petrov"))[1], [True, True])
+
+    def test_3_two_programs_on_one_folder_under_one_name(self):
+        test = test_file(5, 4, SAME_ANSWERS)
+        first = self.start({"test.txt": test})
+        first.answer_input("test.txt")
+        first.click_next()
+        first.answer_input("Ivanov")
+        first.answer(1, 2)
+        second = self.start(folder=first.folder)
+        second.answer_input("test.txt")
+        second.click_next()
+        second.answer_input("Ivanov", main_follows=False)
+        self.wait_error_box(second)
+        self.assertIsNone(second.process.poll())
+        first.desktop.xdotool("windowactivate", "--sync", first.main)
+        first.answer(3, 4)
+        self.assertEqual(results_shape(self.finish(first, "Ivanov")),
+                         (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
+        with open(first.path("test.txt"), "rb") as file:
+            self.assertEqual(file.read(), test)
+        self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "test.txt"])
+
+    def test_4_special_files_never_block_the_window(self):
+        def fifo(program):
+            os.mkfifo(program.path("fifo"))
+            return "fifo"
+
+        def unix_socket(program):
+            server = socket.socket(socket.AF_UNIX)
+            server.bind(program.path("socket"))
+            self.addCleanup(server.close)
+            return "socket"
+
+        def dev_null(program):
+            return "/dev/null"
+
+        for special in (fifo, unix_socket):
+            with self.subTest(f"{special.__name__} as the test"):
+                program = self.start()
+                program.answer_input(special(program))
+                program.click_next()
+                self.wait_error_box(program)
+                self.assertIsNone(program.process.poll())
+        for special in (fifo, unix_socket, dev_null):
+            with self.subTest(f"{special.__name__} as the name"):
+                program = self.start({"test.txt": test_file(2, 1, SAME_ANSWERS[:2])})
+                name = special(program)
+                program.answer_input("test.txt")
+                program.click_next()
+                program.answer_input(name, main_follows=False)
+                program.wait_window(program.error_title)
+                program.shot("special-name")
+                program.key("Return")
+                program.wait_gone(program.error_title)
+                self.assertIsNone(program.process.poll())
+
+    def test_5_the_display_going_away_keeps_every_logged_line(self):
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, desktop=desktop)
+        program.answer_input("test.txt")
+        program.click_next()
+        program.answer_input("Sidorov")
+        program.answer(2, 3)
+        time.sleep(0.3)
+        desktop.xvfb.terminate()
+        program.wait_exit()
+        with open(program.path("Sidorov"), "rb") as results:
+            data = results.read()
+        lines = [line.decode("cp1251") for line in data.split(b"\r\n")]
+        self.assertEqual(lines[0], "4")
+        self.assertEqual(len(lines), 6, data)  # "4", two questions and answers, the last CR LF
+        self.assertEqual([ANSWER_OF[q] for q in lines[1:5:2]], lines[2:5:2])
+
+
+def main():
+    global ARGS, DESKTOP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--shots", required=True)
+    ARGS, rest = parser.parse_known_args()
+    DESKTOP = Desktop()
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    finally:
+        DESKTOP.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
