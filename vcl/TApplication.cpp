@@ -3,6 +3,7 @@
 #include "vcl/Events.h"
 #include "vcl/InputAfterDialogs.h"
 #include "vcl/TForm.h"
+#include "vcl/X11ReplayedReleases.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -61,6 +62,7 @@ void TApplication::initialize()
 {
     // Never setApplicationDisplayName: it would be appended to every window title.
     QCoreApplication::setApplicationName(QString::fromStdString(applicationTitle()));
+    keepReplayedReleasesWhereTheyWere();
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0) {
         std::perror("znanimetr: socketpair");

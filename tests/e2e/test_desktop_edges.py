@@ -56,8 +56,9 @@ class EdgesTest(unittest.TestCase):
         return program
 
     def burst(self, program, actions, lagging):
-        """Sends every action in one xdotool command while `lagging` (the program or the window
-        manager) is stopped, so that all of them are queued before it runs on: no pause at all."""
+        """Sends every action in one xdotool command, with no pause between; while `lagging`
+        (the program or the window manager), when given, is stopped, so that all of them are
+        queued before it runs on."""
         left, top = program.client_origin()
         command = []
         for action in actions:
@@ -65,6 +66,9 @@ class EdgesTest(unittest.TestCase):
                 command += ["key", "Return"]
             else:
                 command += ["mousemove", str(left + action[0]), str(top + action[1]), "click", "1"]
+        if lagging is None:
+            program.desktop.xdotool(*command)
+            return
         pause(lagging)
         try:
             program.desktop.xdotool(*command)
@@ -106,12 +110,23 @@ class EdgesTest(unittest.TestCase):
         expected = results_shape(self.finish(slow, "Petrov"))
         self.assertEqual(expected, (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
-        for lagging in ("program", "window manager"):
-            with self.subTest(lagging):
+        everything = ["Return"] + [point for p in positions for point in (RADIO[p], NEXT)]
+        # While the window manager is stopped the X server queues the pointer's events and
+        # then reports them all where the pointer has gone: only the first click is known.
+        first_question = ["Return", RADIO[positions[0]], NEXT]
+        cases = {
+            "nothing lags": (everything, None),
+            "the program lags": (everything, "program"),
+            "the window manager lags": (first_question, "window manager"),
+        }
+        for name, (actions, lagging) in cases.items():
+            with self.subTest(name):
                 fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
                 self.open_prompt_for_name(fast)
-                actions = ["Return"] + [point for p in positions for point in (RADIO[p], NEXT)]
-                self.burst(fast, actions, fast.process if lagging == "program" else DESKTOP.wm)
+                self.burst(fast, actions, {"program": fast.process, "window manager": DESKTOP.wm}.get(lagging))
+                if actions is first_question:
+                    fast.wait_active_main()
+                    fast.answer(*positions[1:])
                 self.assertEqual(results_shape(self.finish(fast, "Petrov")), expected)
 
     def test_1_no_control_keeps_the_focus_after_the_key_that_loads(self):
