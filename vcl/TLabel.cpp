@@ -51,6 +51,8 @@ private:
 TLabel::TLabel(TForm& owner)
     : TControl(owner, new LabelWidget(owner.clientArea()))
 {
+    // A label is painted on the form itself, under every windowed control.
+    widget()->lower();
 }
 
 void TLabel::setCaption(const std::string& caption)

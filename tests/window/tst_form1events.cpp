@@ -107,6 +107,9 @@ private slots:
         QTest::newRow("RadioButton4 corner") << QPoint(38, 430) << false << false << 0 << 0 << 4;
         QTest::newRow("visible RadioButton5") << QPoint(24, 476) << false << false << 0 << 0 << 5;
         QTest::newRow("where RadioButton5 stood") << QPoint(24, 476) << false << true << 1 << 0 << 0;
+        // Label6 (from y 488) is drawn under RadioButton5 (to y 497) where they overlap.
+        QTest::newRow("RadioButton5 over Label6") << QPoint(20, 492) << false << false << 0 << 0 << 5;
+        QTest::newRow("Label6 where RadioButton5 stood") << QPoint(20, 492) << false << true << 0 << 0 << 0;
     }
 
     void clicks()
