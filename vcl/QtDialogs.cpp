@@ -4,6 +4,8 @@
 #include "vcl/QtConvert.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
@@ -20,6 +22,8 @@ namespace {
 constexpr int kInputMaxLength = 255;
 // Wide enough for the caption and a long name.
 constexpr int kInputMinWidth = 280;
+// Room in a title bar beside its text, in font heights: the icon, three buttons, margins.
+constexpr int kTitleBarButtons = 8;
 
 // Eats Esc, for a message box that has no Cancel button.
 class IgnoreEscape : public QObject {
@@ -68,6 +72,20 @@ TypeLook typeLook(TMsgDlgType type)
         break;
     }
     return {"Confirm", QMessageBox::Question};
+}
+
+// A short message makes a narrow box, whose caption the window manager would cut to
+// "zn… etr" beside its buttons: the box is kept wide enough for the whole caption in a bold
+// title font, with room for the title bar's icon and buttons.
+void keepCaptionWhole(QMessageBox& box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarButtons * metrics.height();
+    auto* grid = static_cast<QGridLayout*>(box.layout());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
 }
 
 class QtDialogDriver : public DialogDriver {
@@ -140,6 +158,7 @@ public:
     {
         QMessageBox box(QMessageBox::Critical, toQString(caption), toQString(message));
         box.setWindowModality(Qt::ApplicationModal);
+        keepCaptionWhole(box);
         box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
         execHoldingLaterInput(box);
     }

@@ -232,6 +232,49 @@ class EdgesTest(unittest.TestCase):
         self.assertEqual(len(lines), 6, data)  # "4", two questions and answers, the last CR LF
         self.assertEqual([ANSWER_OF[q] for q in lines[1:5:2]], lines[2:5:2])
 
+    def test_6_the_error_box_shows_its_whole_caption(self):
+        program = self.start()
+        program.answer_input("missing.txt")
+        program.click_next()
+        box = program.wait_window(program.error_title)
+        time.sleep(0.3)  # let the window manager draw the frame
+        runs = title_text_runs(program.desktop, box)
+        program.shot("error-caption")
+        # The caption drawn whole has no gap as wide as a space: "zn... etr" has two.
+        gaps = [after[0] - before[1] for before, after in zip(runs, runs[1:])]
+        self.assertTrue(runs, "no caption drawn")
+        self.assertLess(max(gaps, default=0), 3, runs)
+
+
+def title_text_runs(desktop, window):
+    """The runs of columns that the caption's text covers in `window`'s title bar, between
+    the window's icon on the left and its three buttons on the right."""
+    values = {}
+    for line in desktop.run_output(["xwininfo", "-id", window]).splitlines():
+        name, _, value = line.strip().partition(":")
+        values[name] = value.strip()
+    left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    width, height = int(values["Width"]), 12
+    shot = os.path.join(ARGS.shots, "title-bar.png")
+    os.makedirs(ARGS.shots, exist_ok=True)
+    desktop.screenshot(shot)
+    raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
+                          "-colorspace", "Gray", "-depth", "8", "gray:-"],
+                         capture_output=True, check=True).stdout
+    columns = [raw[x::width] for x in range(width)]
+    # The bar's gradient runs from top to bottom: a column without anything drawn is the
+    # commonest column.
+    background = max(set(columns), key=columns.count)
+    drawn = [max(abs(a - b) for a, b in zip(column, background)) > 40 for column in columns]
+    runs, start = [], None
+    for x, on in enumerate(drawn + [False]):
+        if on and start is None:
+            start = x
+        elif not on and start is not None:
+            runs.append((start, x))
+            start = None
+    return runs[1:-3]
+
 
 def main():
     global ARGS, DESKTOP
