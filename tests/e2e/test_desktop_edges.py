@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from desktop import Desktop, Program, wait_until
+from desktop import Desktop, Program
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -40,14 +40,6 @@ def results_shape(data):
     return asked, [answer == ANSWER_OF[question] for question, answer in pairs], [summary[0], summary[2]]
 
 
-def pause(process):
-    process.send_signal(signal.SIGSTOP)
-
-
-def resume(process):
-    process.send_signal(signal.SIGCONT)
-
-
 class EdgesTest(unittest.TestCase):
     def start(self, files=None, folder=None, desktop=None):
         program = Program(desktop or DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1],
@@ -69,12 +61,12 @@ class EdgesTest(unittest.TestCase):
         if lagging is None:
             program.desktop.xdotool(*command)
             return
-        pause(lagging)
+        lagging.send_signal(signal.SIGSTOP)
         try:
             program.desktop.xdotool(*command)
             time.sleep(0.3)
         finally:
-            resume(lagging)
+            lagging.send_signal(signal.SIGCONT)
 
     def open_prompt_for_name(self, program):
         program.answer_input("test.txt")
@@ -115,15 +107,15 @@ class EdgesTest(unittest.TestCase):
         # then reports them all where the pointer has gone: only the first click is known.
         first_question = ["Return", RADIO[positions[0]], NEXT]
         cases = {
-            "nothing lags": (everything, None),
-            "the program lags": (everything, "program"),
-            "the window manager lags": (first_question, "window manager"),
+            "nothing lags": (everything, lambda program: None),
+            "the program lags": (everything, lambda program: program.process),
+            "the window manager lags": (first_question, lambda program: DESKTOP.wm),
         }
         for name, (actions, lagging) in cases.items():
             with self.subTest(name):
                 fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
                 self.open_prompt_for_name(fast)
-                self.burst(fast, actions, {"program": fast.process, "window manager": DESKTOP.wm}.get(lagging))
+                self.burst(fast, actions, lagging(fast))
                 if actions is first_question:
                     fast.wait_active_main()
                     fast.answer(*positions[1:])
@@ -171,14 +163,19 @@ class EdgesTest(unittest.TestCase):
         second.click_next()
         second.answer_input("Ivanov", main_follows=False)
         self.wait_error_box(second)
-        self.assertIsNone(second.process.poll())
+        # The second pupil types another name and takes the test in a file of their own.
+        second.wait_active_main()
+        second.click_next()
+        second.answer_input("Ivanova")
+        second.answer(4, 3, 2, 1)
+        whole = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
+        self.assertEqual(results_shape(self.finish(second, "Ivanova")), whole)
         first.desktop.xdotool("windowactivate", "--sync", first.main)
         first.answer(3, 4)
-        self.assertEqual(results_shape(self.finish(first, "Ivanov")),
-                         (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
+        self.assertEqual(results_shape(self.finish(first, "Ivanov")), whole)
         with open(first.path("test.txt"), "rb") as file:
             self.assertEqual(file.read(), test)
-        self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "test.txt"])
+        self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanova", "test.txt"])
 
     def test_4_special_files_never_block_the_window(self):
         def fifo(program):
