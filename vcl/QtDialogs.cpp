@@ -83,7 +83,9 @@ void keepCaptionWhole(QMessageBox& box)
     titleFont.setBold(true);
     const QFontMetrics metrics(titleFont);
     const int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarButtons * metrics.height();
-    auto* grid = static_cast<QGridLayout*>(box.layout());
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                   1, grid->columnCount());
 }
