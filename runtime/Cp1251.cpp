@@ -39,35 +39,52 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// Decodes one UTF-8 sequence at `pos`, advancing it; nothing for a malformed sequence.
+} // namespace
+
 std::optional<char32_t> decodeUtf8(std::string_view in, std::size_t& pos)
 {
     const auto lead = static_cast<unsigned char>(in[pos++]);
     if (lead < 0x80)
         return lead;
+    // How many bytes follow the lead, and the range the first of them must lie in: the
+    // narrow ranges are what rule out overlong forms, surrogates and values past U+10FFFF.
     int extra = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
     char32_t c = 0;
-    if ((lead & 0xE0) == 0xC0) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
         extra = 1;
         c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
         extra = 2;
         c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         extra = 3;
         c = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
     } else {
         return std::nullopt;
     }
     for (int i = 0; i < extra; ++i) {
-        if (pos >= in.size() || (static_cast<unsigned char>(in[pos]) & 0xC0) != 0x80)
+        if (pos >= in.size())
             return std::nullopt;
-        c = (c << 6) | (static_cast<unsigned char>(in[pos++]) & 0x3F);
+        const auto next = static_cast<unsigned char>(in[pos]);
+        if (next < low || next > high)
+            return std::nullopt;
+        low = 0x80;
+        high = 0xBF;
+        c = (c << 6) | (next & 0x3F);
+        ++pos;
     }
     return c;
 }
-
-} // namespace
 
 char16_t cp1251ToUnicode(unsigned char byte)
 {

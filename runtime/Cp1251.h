@@ -16,8 +16,16 @@ std::optional<unsigned char> unicodeToCp1251(char32_t character);
 // Windows-1251 bytes as UTF-8. Never fails: every byte has a character.
 std::string cp1251ToUtf8(std::string_view cp1251);
 
+// Decodes the one UTF-8 sequence that starts at `pos` and moves `pos` past it. A malformed
+// sequence gives nothing: a byte that cannot begin one, a sequence cut short, an overlong
+// form, a surrogate (U+D800..U+DFFF) or a value above U+10FFFF. Then `pos` has moved past
+// the lead byte and past those bytes after it that could still have belonged to a valid
+// sequence, so the next call starts at the first byte that did not fit. `pos` must be less
+// than `in.size()`.
+std::optional<char32_t> decodeUtf8(std::string_view in, std::size_t& pos);
+
 // UTF-8 as Windows-1251 bytes. A character the code page lacks, or a malformed UTF-8
-// sequence, becomes "?".
+// sequence (as decodeUtf8 delimits it), becomes "?".
 std::string utf8ToCp1251(std::string_view utf8);
 
 } // namespace runtime
