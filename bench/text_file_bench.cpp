@@ -48,7 +48,7 @@ void readTest(const std::string& path)
     file.readInteger();
     file.skipLine();
     for (int i = 0; i < total * 5; ++i) {
-        std::string text = file.readString();
+        std::string_view text = file.readString();
         benchmark::DoNotOptimize(text);
         file.skipLine();
     }

@@ -159,17 +159,17 @@ void TForm1::nextquestion()
     clearchoice();
 
     const int question = s.order[s.current];
-    Label1.setCaption(kQuestionNumber + intToStr(s.current) + ": " + s.questions[question]);
+    Label1.setCaption(kQuestionNumber + intToStr(s.current) + ": " + std::string(s.questions[question]));
     for (int i = 1; i <= 4; ++i) {
         s.perm[i] = runtime::random(4) + 1;
         while (isAmong(s.perm, i - 1, s.perm[i]))
             s.perm[i] = runtime::random(4) + 1;
         s.shown[s.perm[i]] = s.answers[question][i];
     }
-    Label2.setCaption(s.shown[1]);
-    Label3.setCaption(s.shown[2]);
-    Label4.setCaption(s.shown[3]);
-    Label5.setCaption(s.shown[4]);
+    Label2.setCaption(std::string(s.shown[1]));
+    Label3.setCaption(std::string(s.shown[2]));
+    Label4.setCaption(std::string(s.shown[3]));
+    Label5.setCaption(std::string(s.shown[4]));
 }
 
 void TForm1::logchoice()
@@ -178,7 +178,7 @@ void TForm1::logchoice()
     s.resultfile.write(s.questions[s.order[s.current]]);
     s.resultfile.writeLineEnd();
     // No answer was ever chosen: no text belongs to position 0, the line stays empty.
-    s.resultfile.write(s.choice == 0 ? std::string() : s.shown[s.choice]);
+    s.resultfile.write(s.choice == 0 ? std::string_view() : s.shown[s.choice]);
     s.resultfile.writeLineEnd();
 }
 

@@ -14,13 +14,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quiz {
 
 inline constexpr int kMaxQuestions = 100;
 
-// Texts are Windows-1251, byte for byte as read or typed.
+// Texts are Windows-1251, byte for byte as read or typed. The test's texts are views into
+// the open test file's buffer, valid until the test file is closed or reopened.
 struct QuizState {
     runtime::TextFile testfile;
     runtime::TextFile resultfile;
@@ -28,8 +30,8 @@ struct QuizState {
     std::string username;
     std::int32_t total = 0;
     std::int32_t asked = 0;
-    OneBasedArray<std::string, kMaxQuestions> questions;
-    OneBasedArray<OneBasedArray<std::string, 4>, kMaxQuestions> answers;
+    OneBasedArray<std::string_view, kMaxQuestions> questions;
+    OneBasedArray<OneBasedArray<std::string_view, 4>, kMaxQuestions> answers;
     // Question numbers in the order they are asked; entries 1 .. asked+1 are drawn.
     OneBasedArray<std::int32_t, kMaxQuestions> order;
     // How many questions have been put up; the one shown is questions[order[current]].
@@ -37,7 +39,7 @@ struct QuizState {
     // The display position (1..4) given to answer i of the current question.
     OneBasedArray<std::int32_t, 4> perm;
     // The current question's answers in display order.
-    OneBasedArray<std::string, 4> shown;
+    OneBasedArray<std::string_view, 4> shown;
     // Display position of the radio button chosen for the question on screen; 0 for none.
     std::int32_t choice = 0;
     std::int32_t correct = 0;

@@ -1,6 +1,8 @@
 #include "runtime/Cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace runtime {
 namespace {
@@ -24,6 +26,21 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     u'\u0440', u'\u0441', u'\u0442', u'\u0443', u'\u0444', u'\u0445', u'\u0446', u'\u0447',
     u'\u0448', u'\u0449', u'\u044A', u'\u044B', u'\u044C', u'\u044D', u'\u044E', u'\u044F',
 };
+
+// The length of the run of ASCII bytes at the start of `text`, eight bytes at a time.
+std::size_t asciiPrefix(const char* text, std::size_t size)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::size_t pos = 0;
+    for (std::uint64_t word; pos + 8 <= size; pos += 8) {
+        std::memcpy(&word, text + pos, 8);
+        if (word & kHighBits)
+            break;
+    }
+    while (pos < size && static_cast<unsigned char>(text[pos]) < 0x80)
+        ++pos;
+    return pos;
+}
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -95,6 +112,9 @@ std::optional<unsigned char> unicodeToCp1251(char32_t character)
 {
     if (character < 0x80)
         return static_cast<unsigned char>(character);
+    // А..я, most of any Russian text, lie in one run in both.
+    if (character >= 0x0410 && character <= 0x044F)
+        return static_cast<unsigned char>(0xC0 + (character - 0x0410));
     for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
         if (kUpperHalf[i] == character)
             return static_cast<unsigned char>(0x80 + i);
@@ -119,6 +139,34 @@ std::string utf8ToCp1251(std::string_view utf8)
         const auto c = decodeUtf8(utf8, pos);
         const auto byte = c ? unicodeToCp1251(*c) : std::nullopt;
         out += byte ? static_cast<char>(*byte) : '?';
+    }
+    return out;
+}
+
+std::optional<std::size_t> convertUtf8TextToCp1251(char* text, std::size_t size)
+{
+    const std::string_view in(text, size);
+    const std::size_t firstNonAscii = asciiPrefix(text, size);
+    if (firstNonAscii == size)
+        return std::nullopt; // no character of more than one byte
+    for (std::size_t pos = firstNonAscii; pos < size;) {
+        pos += asciiPrefix(text + pos, size - pos);
+        if (pos == size)
+            break;
+        const auto character = decodeUtf8(in, pos);
+        if (!character || !unicodeToCp1251(*character))
+            return std::nullopt;
+    }
+    // Each character takes one byte now and took at least one before: writing never
+    // overtakes reading.
+    std::size_t out = firstNonAscii;
+    for (std::size_t pos = firstNonAscii; pos < size;) {
+        const std::size_t ascii = asciiPrefix(text + pos, size - pos);
+        std::memmove(text + out, text + pos, ascii);
+        out += ascii;
+        pos += ascii;
+        if (pos < size)
+            text[out++] = static_cast<char>(*unicodeToCp1251(*decodeUtf8(in, pos)));
     }
     return out;
 }

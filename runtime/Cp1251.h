@@ -28,4 +28,10 @@ std::optional<char32_t> decodeUtf8(std::string_view in, std::size_t& pos);
 // sequence (as decodeUtf8 delimits it), becomes "?".
 std::string utf8ToCp1251(std::string_view utf8);
 
+// Converts a text to Windows-1251 in place when it is UTF-8 meant as Windows-1251: valid
+// UTF-8, at least one character of more than one byte, and only characters the code page
+// has. Returns the converted text's size (never more than `size`), or nothing, the bytes
+// untouched, for any other text.
+std::optional<std::size_t> convertUtf8TextToCp1251(char* text, std::size_t size);
+
 } // namespace runtime

@@ -6,11 +6,13 @@
 #include "runtime/SystemCalls.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <vector>
 
 namespace runtime {
@@ -19,6 +21,32 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
+
+// The first LF, CR or Ctrl-Z in [begin, end), or end: the bytes at which a text stops or
+// loses a byte. One pass, sixteen bytes at a time.
+const char* findLineByte(const char* begin, const char* end)
+{
+    using Block = unsigned char __attribute__((vector_size(16)));
+    const char* at = begin;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - at >= 16; at += 16) {
+            Block block;
+            std::memcpy(&block, at, sizeof block);
+            const auto hits = (block == '\n') | (block == '\r') | (block == kCtrlZ);
+            std::uint64_t halves[2];
+            std::memcpy(halves, &hits, sizeof halves);
+            if (halves[0] != 0)
+                return at + std::countr_zero(halves[0]) / 8;
+            if (halves[1] != 0)
+                return at + 8 + std::countr_zero(halves[1]) / 8;
+        }
+    }
+    for (; at != end; ++at) {
+        if (*at == '\n' || *at == '\r' || *at == kCtrlZ)
+            return at;
+    }
+    return end;
+}
 
 bool isBlank(std::string_view name)
 {
@@ -145,35 +173,45 @@ void TextFile::writeOutEveryFile() noexcept
     }
 }
 
-bool TextFile::fillReadBuffer()
+void TextFile::loadInput()
 {
-    if (m_atEnd)
-        return false;
-    m_readBuffer.resize(kReadChunk);
-    m_readPos = 0;
-    m_readEnd = 0;
-    for (;;) {
-        const ssize_t count = systemCalls().read(m_fd, m_readBuffer.data(), kReadChunk);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
-        m_readEnd = static_cast<std::size_t>(count);
-        m_atEnd = count == 0;
-        return count > 0;
+    if (m_loaded)
+        return;
+    // A regular file is read in one call into a buffer of its size (and a byte more, to see
+    // its end); anything else, or a file that grows meanwhile, in chunks that double.
+    struct stat status{};
+    std::size_t capacity = kReadChunk;
+    if (systemCalls().fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        capacity = static_cast<std::size_t>(status.st_size) + 1;
+    try {
+        m_input.reserve(capacity, m_readEnd);
+        for (;;) {
+            if (m_readEnd == m_input.capacity())
+                m_input.reserve(2 * m_input.capacity(), m_readEnd);
+            const ssize_t count = systemCalls().read(m_fd, m_input.data() + m_readEnd,
+                                                     m_input.capacity() - m_readEnd);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
+            if (count == 0)
+                break;
+            m_readEnd += static_cast<std::size_t>(count);
+        }
+    } catch (const std::bad_alloc&) {
+        throw EInOutError(ioErrorFromErrno(ENOMEM, IoOperation::Read));
+    }
+    m_loaded = true;
+    if (const auto converted = convertUtf8TextToCp1251(m_input.data(), m_readEnd)) {
+        m_readEnd = *converted;
+        m_convertedFromUtf8 = true;
     }
 }
 
-bool TextFile::hasBufferedInput()
+void TextFile::requireLoadedInput()
 {
-    return m_readPos < m_readEnd || fillReadBuffer();
-}
-
-int TextFile::peekByte()
-{
-    if (!hasBufferedInput())
-        return -1;
-    return static_cast<unsigned char>(m_readBuffer[m_readPos]);
+    requireInput();
+    loadInput();
 }
 
 void TextFile::requireInput() const
@@ -190,69 +228,56 @@ void TextFile::requireOutput() const
 
 std::int32_t TextFile::readInteger()
 {
-    requireInput();
-    int byte = peekByte();
-    while (byte >= 0 && byte <= ' ') {
-        advance();
-        byte = peekByte();
+    requireLoadedInput();
+    const char* bytes = m_input.data();
+    while (m_readPos < m_readEnd && static_cast<unsigned char>(bytes[m_readPos]) <= ' ') {
+        if (bytes[m_readPos] == '\n')
+            ++m_lineNumber;
+        ++m_readPos;
     }
-    if (byte < 0)
+    if (m_readPos == m_readEnd)
         return 0;
-    std::string run;
-    while (byte > ' ' && run.size() < kMaxNumberLength) {
-        run += static_cast<char>(byte);
-        advance();
-        byte = peekByte();
-    }
-    const auto value = strToInt(run);
+    const std::size_t start = m_readPos;
+    while (m_readPos < m_readEnd && m_readPos - start < kMaxNumberLength
+           && static_cast<unsigned char>(bytes[m_readPos]) > ' ')
+        ++m_readPos;
+    const auto value = strToInt(std::string_view(bytes + start, m_readPos - start));
     if (!value)
         throw EInOutError(kInvalidNumericInput);
     return *value;
 }
 
-std::string TextFile::readString()
+std::string_view TextFile::readString()
 {
-    requireInput();
-    std::string text;
-    while (hasBufferedInput()) {
-        const char* begin = m_readBuffer.data() + m_readPos;
-        const auto available = m_readEnd - m_readPos;
-        const char* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', available));
-        const char* stop = lineFeed ? lineFeed : begin + available;
-        // A CR is dropped wherever it stands; Ctrl-Z ends the text like the line end.
-        const char* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin)));
-        const char* ctrlZ = static_cast<const char*>(std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin)));
-        if (ctrlZ && (!carriageReturn || ctrlZ < carriageReturn)) {
-            text.append(begin, static_cast<std::size_t>(ctrlZ - begin));
-            m_readPos += static_cast<std::size_t>(ctrlZ - begin);
-            break;
-        }
-        if (carriageReturn) {
-            text.append(begin, static_cast<std::size_t>(carriageReturn - begin));
-            m_readPos += static_cast<std::size_t>(carriageReturn - begin) + 1;
-            continue;
-        }
-        text.append(begin, static_cast<std::size_t>(stop - begin));
-        m_readPos += static_cast<std::size_t>(stop - begin);
-        if (lineFeed)
-            break;
+    requireLoadedInput();
+    char* const begin = m_input.data() + m_readPos;
+    const char* const end = m_input.data() + m_readEnd;
+    const char* stop = findLineByte(begin, end);
+    // A CR inside the text is dropped: the text after it moves up over it, in the buffer.
+    // Those bytes are behind the reading position from now on, so nothing reads them again.
+    char* textEnd = begin + (stop - begin);
+    while (stop != end && *stop == '\r') {
+        const char* const from = stop + 1;
+        stop = findLineByte(from, end);
+        const auto length = static_cast<std::size_t>(stop - from);
+        std::memmove(textEnd, from, length);
+        textEnd += length;
     }
-    return text;
+    m_readPos = static_cast<std::size_t>(stop - m_input.data());
+    return {begin, static_cast<std::size_t>(textEnd - begin)};
 }
 
 void TextFile::skipLine()
 {
-    requireInput();
-    while (hasBufferedInput()) {
-        const char* begin = m_readBuffer.data() + m_readPos;
-        const auto available = m_readEnd - m_readPos;
-        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', available));
-        if (lineFeed) {
-            m_readPos += static_cast<std::size_t>(lineFeed - begin) + 1;
-            return;
-        }
+    requireLoadedInput();
+    const char* const from = m_input.data() + m_readPos;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', m_readEnd - m_readPos));
+    if (!lineFeed) {
         m_readPos = m_readEnd;
+        return;
     }
+    m_readPos += static_cast<std::size_t>(lineFeed - from) + 1;
+    ++m_lineNumber;
 }
 
 void TextFile::write(std::string_view text)
@@ -340,9 +365,12 @@ void TextFile::closeDescriptor() noexcept
         systemCalls().close(m_fd);
     m_fd = -1;
     m_mode = Mode::Closed;
+    m_input.release();
     m_readPos = 0;
     m_readEnd = 0;
-    m_atEnd = false;
+    m_loaded = false;
+    m_lineNumber = 1;
+    m_convertedFromUtf8 = false;
     m_writeBuffer.clear();
     m_lineStart = 0;
 }

@@ -1,6 +1,8 @@
 // The runtime's buffered text file: one file read line by line or written line by line.
 #pragma once
 
+#include "runtime/FileBuffer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +12,10 @@ namespace runtime {
 
 // Every operation but reset() ends with the I/O check: on failure it throws EInOutError
 // carrying the error number.
+// A file open for input is read whole at its first read into one buffer, which it keeps
+// until it is closed or reopened; the texts it returns are views into that buffer. A file
+// that is UTF-8 meant as Windows-1251 (see convertUtf8TextToCp1251; a byte-order mark rules
+// it out) is converted in that buffer once; any other file is read byte for byte.
 // A file is closed, open for input, or open for output. It is move-less and copy-less:
 // it stands for one variable of the program. The destructor writes out what is buffered
 // and closes the file, reporting a failure on standard error instead of throwing.
@@ -46,7 +52,8 @@ public:
 
     // Reads the text up to the line end: the bytes up to the next LF, without any CR; a
     // 0x1A byte ends the text. The line end itself is left for skipLine(). Empty at the end.
-    std::string readString();
+    // The view stays valid until the file is closed or reopened.
+    std::string_view readString();
 
     // Skips everything through the next LF (or to the end of the file).
     void skipLine();
@@ -67,15 +74,18 @@ public:
     // process exits without destroying the files (the display connection broke).
     static void writeOutEveryFile() noexcept;
 
+    // The number, from 1, of the line in which the next unread byte stands.
+    std::size_t lineNumber() const noexcept { return m_lineNumber; }
+    // Whether the file open for input was read as UTF-8 and converted to Windows-1251.
+    bool convertedFromUtf8() const noexcept { return m_convertedFromUtf8; }
+
 private:
     enum class Mode { Closed, Input, Output };
 
-    // Reading: the next byte, or -1 at the end of the file.
-    int peekByte();
-    void advance() { ++m_readPos; }
-    // Whether unread input is buffered, reading the next chunk when none is.
-    bool hasBufferedInput();
-    bool fillReadBuffer();
+    // Reads the rest of the file into m_input, once per opening.
+    void loadInput();
+    // Checks that the file is open for input and read whole.
+    void requireLoadedInput();
 
     void requireInput() const;
     void requireOutput() const;
@@ -98,10 +108,13 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
 
-    std::string m_readBuffer;
+    // The file's bytes are m_input[0 .. m_readEnd); the next unread one is m_readPos.
+    FileBuffer m_input;
     std::size_t m_readPos = 0;
     std::size_t m_readEnd = 0;
-    bool m_atEnd = false;
+    bool m_loaded = false;
+    std::size_t m_lineNumber = 1;
+    bool m_convertedFromUtf8 = false;
 
     std::string m_writeBuffer;
     // Where in m_writeBuffer the line not yet ended begins.

@@ -55,7 +55,7 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
     std::string accepted = "99\r\n";
     while (quiz.dialogs.errors().empty() && quiz.step() == 1) {
         const auto& s = quiz.state();
-        const std::string pair = s.questions[s.order[s.current]] + "\r\nright\r\n";
+        const std::string pair = std::string(s.questions[s.order[s.current]]) + "\r\nright\r\n";
         quiz.choose(quiz.rightPosition());
         quiz.click();
         if (quiz.dialogs.errors().empty())

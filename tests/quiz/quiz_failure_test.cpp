@@ -60,7 +60,7 @@ TEST(QuizFailure, AFailedLogIsWrittenWholeAndOnceByTheNextClick)
     quiz.start(longQuestions(2, 1));
     quiz.dialogs.answer(quiz.path("results"));
     quiz.click();
-    const std::string question = quiz.state().questions[quiz.state().order[1]];
+    const std::string question(quiz.state().questions[quiz.state().order[1]]);
     quiz.choose(quiz.rightPosition());
     {
         SystemCallFaults faults;
@@ -84,7 +84,7 @@ TEST(QuizFailure, RetryAfterAFailedBlockLogsTheQuestionOnce)
     quiz.start(longTexts());
     quiz.dialogs.answer(quiz.path("results"));
     quiz.click();
-    const std::string question = quiz.state().questions[quiz.state().order[1]];
+    const std::string question(quiz.state().questions[quiz.state().order[1]]);
     quiz.choose(quiz.rightPosition());
     {
         SystemCallFaults faults;
@@ -138,8 +138,8 @@ TEST(QuizFailure, ClosingMidQuizKeepsEveryLoggedLine)
     const auto& s = quiz.state();
     std::string expected = "4\r\n";
     for (int i = 0; i < 2; ++i) {
-        expected += s.questions[s.order[s.current]] + "\r\n";
-        expected += s.shown[quiz.rightPosition()] + "\r\n";
+        expected += std::string(s.questions[s.order[s.current]]) + "\r\n";
+        expected += std::string(s.shown[quiz.rightPosition()]) + "\r\n";
         quiz.choose(quiz.rightPosition());
         quiz.click();
     }

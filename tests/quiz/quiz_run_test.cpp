@@ -32,7 +32,7 @@ TEST(QuizRun, TwoQuestionsOneRightOneWrong)
     quiz.choose(quiz.rightPosition());
     quiz.click();
     const int second = quiz.state().order[2];
-    const std::string wrongText = quiz.state().shown[quiz.wrongPosition()];
+    const std::string wrongText(quiz.state().shown[quiz.wrongPosition()]);
     quiz.choose(quiz.wrongPosition());
     quiz.click();
 

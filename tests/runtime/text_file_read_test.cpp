@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 using testing_support::SystemCallFaults;
 using testing_support::TempDir;
+using testing_support::cp1251;
 using testing_support::writeBytes;
 
 class TextFileRead : public testing::Test {
@@ -118,6 +120,118 @@ TEST_F(TextFileRead, LongLinesAcrossTheReadBuffer)
     EXPECT_EQ(file.readString(), line);
     file.skipLine();
     EXPECT_EQ(file.readString(), "last");
+}
+
+TEST_F(TextFileRead, LineNumberIsTheLineOfTheNextUnreadByte)
+{
+    runtime::TextFile& file = open("  5 x\r\n\r\n3\r\nmid\rdle\r\nab\x1A" "cd\nlast");
+    EXPECT_EQ(file.lineNumber(), 1u);
+    EXPECT_EQ(file.readInteger(), 5);
+    EXPECT_EQ(file.lineNumber(), 1u);
+    file.skipLine();
+    EXPECT_EQ(file.lineNumber(), 2u);
+    EXPECT_EQ(file.readInteger(), 3); // across the blank line 2
+    EXPECT_EQ(file.lineNumber(), 3u);
+    file.skipLine();
+    EXPECT_EQ(file.readString(), "middle");
+    EXPECT_EQ(file.lineNumber(), 4u);
+    file.skipLine();
+    EXPECT_EQ(file.readString(), "ab");
+    EXPECT_EQ(file.lineNumber(), 5u);
+    file.skipLine();
+    EXPECT_EQ(file.lineNumber(), 6u);
+    EXPECT_EQ(file.readString(), "last");
+    file.skipLine(); // the end of the file ends no line
+    EXPECT_EQ(file.lineNumber(), 6u);
+    file.reset();
+    EXPECT_EQ(file.lineNumber(), 1u);
+}
+
+TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool converted;
+        std::vector<std::string> lines; // after the two counts
+    };
+    const std::string wrongSign = "\xE2\x86\x92"; // →, which Windows-1251 lacks
+    const Case cases[] = {
+        {"Russian in UTF-8", "3\r\n2\r\nСтолица —\r\n«Ёж» №1\r\n", true,
+         {cp1251("Столица —"), cp1251("«Ёж» №1")}},
+        {"LF only, a CR inside, Ctrl-Z", "3\n2\nмоз\rг\nок\x1Aно\nдом", true,
+         {cp1251("мозг"), cp1251("ок"), cp1251("дом")}},
+        {"the same text in Windows-1251", "3\r\n2\r\n" + cp1251("Столица —") + "\r\n", false,
+         {cp1251("Столица —")}},
+        {"ASCII only", "3\r\n2\r\nCapital\r\n", false, {"Capital"}},
+        {"a character Windows-1251 lacks", "3\r\n2\r\nда " + wrongSign + "\r\n", false,
+         {"да " + wrongSign}},
+        {"an overlong form", "3\r\n2\r\nда \xC0\xAF\r\n", false, {"да \xC0\xAF"}},
+        {"a surrogate", "3\r\n2\r\nда \xED\xA0\x80\r\n", false, {"да \xED\xA0\x80"}},
+    };
+    for (const Case& c : cases) {
+        runtime::TextFile& file = open(c.bytes);
+        EXPECT_EQ(file.readInteger(), 3) << c.name;
+        file.skipLine();
+        EXPECT_EQ(file.readInteger(), 2) << c.name;
+        file.skipLine();
+        for (const std::string& expected : c.lines) {
+            EXPECT_EQ(file.readString(), expected) << c.name;
+            file.skipLine();
+        }
+        EXPECT_EQ(file.convertedFromUtf8(), c.converted) << c.name;
+    }
+}
+
+TEST_F(TextFileRead, AByteOrderMarkIsStillError106)
+{
+    runtime::TextFile& file = open("\xEF\xBB\xBF" "3\r\n2\r\nСтолица\r\n");
+    EXPECT_INOUT_ERROR(file.readInteger(), 106);
+    EXPECT_FALSE(file.convertedFromUtf8());
+}
+
+TEST_F(TextFileRead, AFileThatGrowsWhileReadIsReadToItsEnd)
+{
+    const std::string head = "1\r\n0\r\n";
+    const std::string tail(200000, 'x');
+    runtime::TextFile& file = open(head);
+    SystemCallFaults faults;
+    bool grown = false;
+    faults.onRead([&](int fd, void* data, size_t count) {
+        if (!grown) {
+            grown = true;
+            writeBytes(m_dir.file("test.txt"), head + tail);
+        }
+        return runtime::realSystemCalls().read(fd, data, count);
+    });
+    EXPECT_EQ(file.readInteger(), 1);
+    file.skipLine();
+    file.skipLine();
+    EXPECT_EQ(file.readString(), tail);
+}
+
+TEST_F(TextFileRead, ShortReadsAndInterruptionsLoseNothing)
+{
+    std::string bytes = "2\r\n1\r\n";
+    for (int i = 0; i < 10; ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    runtime::TextFile& file = open(bytes);
+    SystemCallFaults faults;
+    int calls = 0;
+    faults.onRead([&](int fd, void* data, size_t count) -> ssize_t {
+        if (++calls % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return runtime::realSystemCalls().read(fd, data, std::min<size_t>(count, 5));
+    });
+    EXPECT_EQ(file.readInteger(), 2);
+    file.skipLine();
+    file.skipLine();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(file.readString(), "line " + std::to_string(i));
+        file.skipLine();
+    }
 }
 
 TEST_F(TextFileRead, AFileThatCannotBeOpenedFailsAtTheFirstRead)
