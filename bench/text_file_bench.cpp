@@ -1,5 +1,10 @@
-// Reading a test and writing a results file through the runtime's text files, against a
-// plain read(2) of the same bytes.
+// Reading a test and writing a results file through the runtime's text files. Each figure
+// of reading is printed at the end beside its yardstick from the same run: open, read(2)
+// into memory and close of the same file.
+//
+// For every size in fresh memory, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072
+// (the reader maps its large buffers afresh anyway; the yardstick allocates with malloc).
+// The long answers' figures say how much of the process was in huge pages.
 #include "runtime/TextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -7,18 +12,24 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <sys/prctl.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
-std::string tempPath(const char* name)
+std::string tempPath(const std::string& name)
 {
-    return std::string(P_tmpdir) + "/znanimetr-bench-" + name;
+    return std::string(P_tmpdir) + "/znanimetr-bench-" + std::to_string(::getpid()) + "-" + name;
 }
 
 // A test file of `total` blocks; the first answer of block 1 is `longAnswer` bytes long.
-std::string writeTest(const char* name, int total, std::size_t longAnswer)
+std::string writeTest(const std::string& name, int total, std::size_t longAnswer)
 {
     const std::string path = tempPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -37,8 +48,22 @@ std::size_t fileSize(const std::string& path)
     return static_cast<std::size_t>(in.tellg());
 }
 
-// What loading does with the file: two counts, then a question and four answers per block.
-void readTest(const std::string& path)
+// The huge pages the process holds now, in KiB.
+long anonHugePagesKiB()
+{
+    std::ifstream in("/proc/self/smaps_rollup");
+    for (std::string key; in >> key;) {
+        long value = 0;
+        if (key == "AnonHugePages:" && in >> value)
+            return value;
+    }
+    return 0;
+}
+
+// What loading does with the file: two counts, then a question and four answers per block,
+// each text kept as the quiz keeps it. With `sampleHugePages`, returns the huge pages the
+// process holds while the test is open, else 0.
+long loadTest(const std::string& path, bool sampleHugePages)
 {
     runtime::TextFile file;
     file.assign(path);
@@ -47,68 +72,77 @@ void readTest(const std::string& path)
     file.skipLine();
     file.readInteger();
     file.skipLine();
-    for (int i = 0; i < total * 5; ++i) {
-        std::string_view text = file.readString();
-        benchmark::DoNotOptimize(text);
-        file.skipLine();
+    std::string_view texts[5];
+    for (int i = 0; i < total; ++i) {
+        for (std::string_view& text : texts) {
+            text = file.readString();
+            file.skipLine();
+        }
+        benchmark::DoNotOptimize(texts);
     }
+    const long hugePages = sampleHugePages ? anonHugePagesKiB() : 0;
     file.close();
+    return hugePages;
 }
 
-void plainRead(const std::string& path)
+// The yardstick: open, the file's bytes into memory of its size (a last read sees the end), close.
+void readBytes(const std::string& path)
 {
-    static char buffer[64 * 1024];
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    while (::read(fd, buffer, sizeof buffer) > 0)
-        benchmark::ClobberMemory();
-    ::close(fd);
-}
-
-// The same bytes into one string, as a program must that keeps a whole line in memory.
-void plainReadIntoString(const std::string& path)
-{
-    std::string bytes(fileSize(path), '\0');
-    const int fd = ::open(path.c_str(), O_RDONLY);
+    const std::size_t size = fileSize(path);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::size_t done = 0;
-    for (ssize_t count; (count = ::read(fd, bytes.data() + done, bytes.size() - done)) > 0;)
+    for (ssize_t count; (count = ::read(fd, bytes.get() + done, size + 1 - done)) > 0;)
         done += static_cast<std::size_t>(count);
     ::close(fd);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(bytes.get());
 }
 
-template <void (*Read)(const std::string&)>
-void readFile(benchmark::State& state, const char* name, int total, std::size_t longAnswer)
+void setBytes(benchmark::State& state, const std::string& path)
 {
-    const std::string path = writeTest(name, total, longAnswer);
-    for (auto _ : state)
-        Read(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize(path)));
+}
+
+void BM_LoadTest100(benchmark::State& state)
+{
+    const std::string path = writeTest("100.txt", 100, 0);
+    for (auto _ : state)
+        loadTest(path, false);
+    setBytes(state, path);
+    std::remove(path.c_str());
+}
+void BM_ReadBytes100(benchmark::State& state)
+{
+    const std::string path = writeTest("100-bytes.txt", 100, 0);
+    for (auto _ : state)
+        readBytes(path);
+    setBytes(state, path);
     std::remove(path.c_str());
 }
 
-void BM_Load100Questions(benchmark::State& state)
+std::size_t mebibytes(const benchmark::State& state)
 {
-    readFile<readTest>(state, "100.txt", 100, 0);
-}
-void BM_PlainRead100Questions(benchmark::State& state)
-{
-    readFile<plainRead>(state, "100-plain.txt", 100, 0);
-}
-// One answer of 16, 32 or 64 MiB: the time grows with the size, no faster.
-void BM_LoadWithLongAnswer(benchmark::State& state)
-{
-    const auto mebibytes = static_cast<std::size_t>(state.range(0));
-    readFile<readTest>(state, "long.txt", 2, mebibytes << 20);
-    state.SetComplexityN(state.range(0));
-}
-void BM_PlainReadWith64MiBAnswer(benchmark::State& state)
-{
-    readFile<plainRead>(state, "64m-plain.txt", 2, std::size_t(64) << 20);
+    return static_cast<std::size_t>(state.range(0)) << 20;
 }
 
-void BM_PlainReadIntoStringWith64MiBAnswer(benchmark::State& state)
+// One answer of 16, 32 or 64 MiB. The counter HugeMiB: how much of the process was in huge
+// pages while such a test was open (sampled once, after the timed runs).
+void BM_LoadLongAnswer(benchmark::State& state)
 {
-    readFile<plainReadIntoString>(state, "64m-string.txt", 2, std::size_t(64) << 20);
+    const std::string path = writeTest("long.txt", 2, mebibytes(state));
+    for (auto _ : state)
+        loadTest(path, false);
+    setBytes(state, path);
+    state.counters["HugeMiB"] = static_cast<double>(loadTest(path, true)) / 1024;
+    std::remove(path.c_str());
+}
+void BM_ReadBytesLongAnswer(benchmark::State& state)
+{
+    const std::string path = writeTest("long-bytes.txt", 2, mebibytes(state));
+    for (auto _ : state)
+        readBytes(path);
+    setBytes(state, path);
+    std::remove(path.c_str());
 }
 
 // A whole results file of 99 questions: the count, two lines per question, the summary.
@@ -137,11 +171,97 @@ void BM_WriteResults(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// Prints the usual table, then each figure beside its yardstick: the median of repetitions
+// when there are several, else the one run.
+class YardstickReporter : public benchmark::ConsoleReporter {
+public:
+    struct Figure {
+        double seconds = 0;     // per iteration
+        double bytesPerSecond = 0;
+        double hugeMiB = -1;
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const std::string name = run.run_name.str();
+            if (!median && (run.run_type != Run::RT_Iteration || m_medians.count(name)))
+                continue;
+            if (median)
+                m_medians[name] = true;
+            Figure& figure = m_figures[name];
+            figure.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (const auto it = run.counters.find("bytes_per_second"); it != run.counters.end())
+                figure.bytesPerSecond = it->second;
+            if (const auto it = run.counters.find("HugeMiB"); it != run.counters.end())
+                figure.hugeMiB = it->second;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-26s %12s %9s  %-28s %12s %9s %7s\n", "figure", "time", "GB/s", "yardstick",
+                    "time", "GB/s", "ratio");
+        for (const auto& [figureName, yardstickName] : kPairs) {
+            const auto figure = m_figures.find(figureName);
+            const auto yardstick = m_figures.find(yardstickName);
+            if (figure == m_figures.end() || yardstick == m_figures.end())
+                continue;
+            const Figure& f = figure->second;
+            const Figure& y = yardstick->second;
+            std::printf("%-26s %9.3f ms %9.2f  %-28s %9.3f ms %9.2f %7.2f", figureName, f.seconds * 1e3,
+                        f.bytesPerSecond / 1e9, yardstickName, y.seconds * 1e3, y.bytesPerSecond / 1e9,
+                        f.seconds / y.seconds);
+            if (f.hugeMiB >= 0)
+                std::printf("   huge pages while open: %.0f MiB", f.hugeMiB);
+            std::printf("\n");
+        }
+        const auto perMiB = [this](const char* name, double mebibytes) {
+            const auto it = m_figures.find(name);
+            return it == m_figures.end() ? 0.0 : it->second.seconds * 1e3 / mebibytes;
+        };
+        std::printf("loading, ms per MiB: 16 MiB %.3f, 32 MiB %.3f, 64 MiB %.3f\n",
+                    perMiB("BM_LoadLongAnswer/16", 16), perMiB("BM_LoadLongAnswer/32", 32),
+                    perMiB("BM_LoadLongAnswer/64", 64));
+    }
+
+private:
+    static constexpr std::pair<const char*, const char*> kPairs[] = {
+        {"BM_LoadTest100", "BM_ReadBytes100"},
+        {"BM_LoadLongAnswer/16", "BM_ReadBytesLongAnswer/16"},
+        {"BM_LoadLongAnswer/32", "BM_ReadBytesLongAnswer/32"},
+        {"BM_LoadLongAnswer/64", "BM_ReadBytesLongAnswer/64"},
+    };
+    std::map<std::string, Figure> m_figures;
+    std::map<std::string, bool> m_medians;
+};
+
 } // namespace
 
-BENCHMARK(BM_Load100Questions);
-BENCHMARK(BM_PlainRead100Questions);
-BENCHMARK(BM_LoadWithLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadWith64MiBAnswer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadIntoStringWith64MiBAnswer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTest100);
+BENCHMARK(BM_ReadBytes100);
+BENCHMARK(BM_LoadLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteResults);
+
+// --no_huge_pages: the figures a kernel without transparent huge pages would give.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1 && std::string_view(argv[argc - 1]) == "--no_huge_pages") {
+        if (::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {
+            std::perror("prctl(PR_SET_THP_DISABLE)");
+            return 1;
+        }
+        --argc;
+    }
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    YardstickReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

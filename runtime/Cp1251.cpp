@@ -27,14 +27,19 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     u'\u0448', u'\u0449', u'\u044A', u'\u044B', u'\u044C', u'\u044D', u'\u044E', u'\u044F',
 };
 
-// The length of the run of ASCII bytes at the start of `text`, eight bytes at a time.
+// The length of the run of ASCII bytes at the start of `text`: 64 bytes at a time while
+// they are all ASCII, then byte by byte.
 std::size_t asciiPrefix(const char* text, std::size_t size)
 {
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
     std::size_t pos = 0;
-    for (std::uint64_t word; pos + 8 <= size; pos += 8) {
-        std::memcpy(&word, text + pos, 8);
-        if (word & kHighBits)
+    for (; pos + 64 <= size; pos += 64) {
+        std::uint64_t words[8];
+        std::memcpy(words, text + pos, sizeof words);
+        std::uint64_t any = 0;
+        for (std::uint64_t word : words)
+            any |= word;
+        if (any & kHighBits)
             break;
     }
     while (pos < size && static_cast<unsigned char>(text[pos]) < 0x80)

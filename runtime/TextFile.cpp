@@ -23,18 +23,28 @@ constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
 
 // The first LF, CR or Ctrl-Z in [begin, end), or end: the bytes at which a text stops or
-// loses a byte. One pass, sixteen bytes at a time.
+// loses a byte. One pass: 64 bytes at a time while none is there, then 16, then byte by byte.
 const char* findLineByte(const char* begin, const char* end)
 {
     using Block = unsigned char __attribute__((vector_size(16)));
+    const auto hits = [](const char* at) {
+        Block block;
+        std::memcpy(&block, at, sizeof block);
+        return (block == '\n') | (block == '\r') | (block == kCtrlZ);
+    };
+    const auto isZero = [](auto vector) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, &vector, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
+    };
     const char* at = begin;
+    while (end - at >= 64 && isZero(hits(at) | hits(at + 16) | hits(at + 32) | hits(at + 48)))
+        at += 64;
     if constexpr (std::endian::native == std::endian::little) {
         for (; end - at >= 16; at += 16) {
-            Block block;
-            std::memcpy(&block, at, sizeof block);
-            const auto hits = (block == '\n') | (block == '\r') | (block == kCtrlZ);
+            const auto found = hits(at);
             std::uint64_t halves[2];
-            std::memcpy(halves, &hits, sizeof halves);
+            std::memcpy(halves, &found, sizeof halves);
             if (halves[0] != 0)
                 return at + std::countr_zero(halves[0]) / 8;
             if (halves[1] != 0)
@@ -253,10 +263,15 @@ std::string_view TextFile::readString()
     char* const begin = m_input.data() + m_readPos;
     const char* const end = m_input.data() + m_readEnd;
     const char* stop = findLineByte(begin, end);
+    char* textEnd = begin + (stop - begin);
     // A CR inside the text is dropped: the text after it moves up over it, in the buffer.
     // Those bytes are behind the reading position from now on, so nothing reads them again.
-    char* textEnd = begin + (stop - begin);
+    // The CR of a CR LF line end is dropped without moving anything.
     while (stop != end && *stop == '\r') {
+        if (stop + 1 != end && stop[1] == '\n') {
+            ++stop;
+            break;
+        }
         const char* const from = stop + 1;
         stop = findLineByte(from, end);
         const auto length = static_cast<std::size_t>(stop - from);
@@ -271,7 +286,10 @@ void TextFile::skipLine()
 {
     requireLoadedInput();
     const char* const from = m_input.data() + m_readPos;
-    const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', m_readEnd - m_readPos));
+    // After readString the line feed is the next byte.
+    const auto* lineFeed = m_readPos < m_readEnd && *from == '\n'
+        ? from
+        : static_cast<const char*>(std::memchr(from, '\n', m_readEnd - m_readPos));
     if (!lineFeed) {
         m_readPos = m_readEnd;
         return;

@@ -201,3 +201,28 @@ TEST(QuizRun, RightAnswerStandsAtEveryPosition)
 }
 
 } // namespace
+
+namespace {
+
+// A test saved in UTF-8 is shown and logged in Windows-1251, as if it had been saved so.
+TEST(QuizRun, AUtf8TestIsShownAndLoggedInWindows1251)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile{2, 1, {{"Столица России —", "Москва", "Казань", "Омск", "Тверь"},
+                               {"Самое глубокое озеро —", "Байкал", "Онежское", "Ладожское", "Ильмень"}}});
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    ASSERT_TRUE(quiz.state().testfile.convertedFromUtf8());
+    const int first = quiz.state().order[1];
+    const std::string question = first == 1 ? "Столица России —" : "Самое глубокое озеро —";
+    const std::string right = first == 1 ? "Москва" : "Байкал";
+    EXPECT_EQ(quiz.form.Label1.caption(), cp1251("Вопрос № 1: " + question));
+    EXPECT_EQ(quiz.state().shown[quiz.rightPosition()], cp1251(right));
+    quiz.choose(quiz.rightPosition());
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 3);
+    EXPECT_EQ(readBytes(quiz.path("results")),
+              lines({"1", cp1251(question), cp1251(right), kSummaryCount, "1", kSummaryGrade, "3"}));
+}
+
+} // namespace

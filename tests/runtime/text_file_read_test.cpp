@@ -108,18 +108,21 @@ TEST_F(TextFileRead, LinesAsWritten)
     }
 }
 
-TEST_F(TextFileRead, LongLinesAcrossTheReadBuffer)
+TEST_F(TextFileRead, LongLinesWithCarriageReturnsInside)
 {
-    std::string line;
-    for (int i = 0; i < 300000; ++i)
-        line += static_cast<char>('a' + i % 26);
-    std::string withCarriageReturns = line;
-    for (std::size_t at = 65535; at < withCarriageReturns.size(); at += 65536)
-        withCarriageReturns.insert(at, "\r");
-    runtime::TextFile& file = open(withCarriageReturns + "\r\nlast");
-    EXPECT_EQ(file.readString(), line);
-    file.skipLine();
-    EXPECT_EQ(file.readString(), "last");
+    // The second size takes the buffer for large files.
+    for (const std::size_t size : {std::size_t(300000), runtime::FileBuffer::kMappedFrom + 12345}) {
+        std::string line;
+        for (std::size_t i = 0; i < size; ++i)
+            line += static_cast<char>('a' + i % 26);
+        std::string withCarriageReturns;
+        for (std::size_t at = 0; at < size; at += 65535)
+            withCarriageReturns += line.substr(at, 65535) + "\r";
+        runtime::TextFile& file = open(withCarriageReturns + "\r\nlast");
+        EXPECT_EQ(file.readString(), line) << size;
+        file.skipLine();
+        EXPECT_EQ(file.readString(), "last") << size;
+    }
 }
 
 TEST_F(TextFileRead, LineNumberIsTheLineOfTheNextUnreadByte)
