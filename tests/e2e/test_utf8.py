@@ -1,0 +1,100 @@
+"""End-to-end: a test saved in UTF-8 looks in the real window exactly as the same test saved
+in Windows-1251, and its results file holds the texts in Windows-1251."""
+
+import argparse
+import os
+import subprocess
+import sys
+import unittest
+
+from desktop import Desktop, Program, wait_until
+
+ARGS = None
+DESKTOP = None
+
+# Both blocks alike, so the question on screen is the same whichever is drawn.
+BLOCK = ["Столица России — «Ёлкино» или №1?", "Москва", "Санкт-Петербург", "Новосибирск", "Казань"]
+SUMMARY_COUNT = "Количество правильных ответов"
+SUMMARY_GRADE = "Ваша оценка"
+
+# Label1, then the first 33 rows of Label2..Label5 (the answers' labels): x, y, width, height
+# in the client area.
+QUESTION_AREA = (8, 8, 689, 185)
+ANSWER_AREAS = [(56, y, 641, 33) for y in (208, 264, 328, 392)]
+
+
+def test_text(encoding):
+    lines = ["2", "1"] + BLOCK + BLOCK
+    return "".join(line + "\r\n" for line in lines).encode(encoding)
+
+
+class Utf8TestInTheWindow(unittest.TestCase):
+    def start(self, name, data):
+        program = Program(DESKTOP, ARGS.program, ARGS.shots, name, {"test.txt": data})
+        self.addCleanup(program.stop)
+        program.answer_input("test.txt")
+        program.click_next()
+        program.answer_input("Ivanova Olga")
+        return program
+
+    def painted(self, program):
+        """The question's pixels and the answers' pixels (in no order: they are shuffled)."""
+        os.makedirs(ARGS.shots, exist_ok=True)
+        shot = os.path.join(ARGS.shots, f"{program.scenario}-question.png")
+        DESKTOP.screenshot(shot)
+        left, top = program.client_origin()
+
+        def pixels(area):
+            x, y, width, height = area
+            return subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left + x}+{top + y}",
+                                   "+repage", "rgb:-"], capture_output=True, check=True).stdout
+
+        return pixels(QUESTION_AREA), sorted(pixels(area) for area in ANSWER_AREAS)
+
+    def test_utf8_test_looks_as_windows_1251_and_logs_windows_1251(self):
+        reference = self.start("utf8-reference-cp1251", test_text("cp1251"))
+        previous = [None]
+
+        def steady():
+            now = self.painted(reference)
+            settled = now == previous[0] and len(set(now[0])) > 1
+            previous[0] = now
+            return now if settled else None
+
+        expected = wait_until(steady, "the Windows-1251 test's question to be painted")
+        reference.stop()
+
+        program = self.start("utf8", test_text("utf-8"))
+        wait_until(lambda: self.painted(program) == expected,
+                   "the UTF-8 test's question to look as the Windows-1251 one's")
+
+        program.choose(1)
+        program.click_next()
+        program.wait_window(Program.CONFIRM_TITLE)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        with open(program.path("Ivanova Olga"), "rb") as results:
+            data = results.read()
+        texts = data.decode("cp1251").split("\r\n")
+        self.assertEqual(texts[:2], ["1", BLOCK[0]])
+        self.assertIn(texts[2], BLOCK[1:])
+        right = int(texts[2] == BLOCK[1])
+        self.assertEqual(texts[3:], [SUMMARY_COUNT, str(right), SUMMARY_GRADE, str(3 if right else 1), ""])
+
+
+def main():
+    global ARGS, DESKTOP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--shots", required=True)
+    ARGS, rest = parser.parse_known_args()
+    DESKTOP = Desktop()
+    try:
+        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    finally:
+        DESKTOP.close()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
