@@ -187,8 +187,9 @@ void TextFile::loadInput()
 {
     if (m_loaded)
         return;
-    // A regular file is read in one call into a buffer of its size (and a byte more, to see
-    // its end); anything else, or a file that grows meanwhile, in chunks that double.
+    // A regular file goes into a buffer of its size and a byte more, so one read takes it
+    // all and the next one finds the end; anything else, or a file that grows meanwhile,
+    // goes in chunks that double.
     struct stat status{};
     std::size_t capacity = kReadChunk;
     if (systemCalls().fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
