@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -85,12 +86,15 @@ long loadTest(const std::string& path, bool sampleHugePages)
     return hugePages;
 }
 
-// The yardstick: open, the file's bytes into memory of its size (a last read sees the end), close.
+// The yardstick: open, the file's bytes into memory of its size (fstat; a last read sees
+// the end), close.
 void readBytes(const std::string& path)
 {
-    const std::size_t size = fileSize(path);
-    const auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status{};
+    ::fstat(fd, &status);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
     std::size_t done = 0;
     for (ssize_t count; (count = ::read(fd, bytes.get() + done, size + 1 - done)) > 0;)
         done += static_cast<std::size_t>(count);

@@ -31,15 +31,15 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
 // they are all ASCII, then byte by byte.
 std::size_t asciiPrefix(const char* text, std::size_t size)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    using Block = unsigned char __attribute__((vector_size(16)));
     std::size_t pos = 0;
     for (; pos + 64 <= size; pos += 64) {
-        std::uint64_t words[8];
-        std::memcpy(words, text + pos, sizeof words);
-        std::uint64_t any = 0;
-        for (std::uint64_t word : words)
-            any |= word;
-        if (any & kHighBits)
+        Block blocks[4];
+        std::memcpy(blocks, text + pos, sizeof blocks);
+        const Block any = blocks[0] | blocks[1] | blocks[2] | blocks[3];
+        std::uint64_t halves[2];
+        std::memcpy(halves, &any, sizeof halves);
+        if ((halves[0] | halves[1]) & 0x8080808080808080u)
             break;
     }
     while (pos < size && static_cast<unsigned char>(text[pos]) < 0x80)

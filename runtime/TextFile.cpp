@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <vector>
 
@@ -22,40 +25,62 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
 
+#ifdef __SSE2__
+// One bit for each of the 64 bytes at `at` that is an LF, a CR or a Ctrl-Z.
+std::uint64_t lineBytesOf64(const char* at)
+{
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+    std::uint64_t bits = 0;
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * block));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed),
+                                                       _mm_cmpeq_epi8(bytes, carriageReturn)),
+                                          _mm_cmpeq_epi8(bytes, ctrlZ));
+        bits |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * block);
+    }
+    return bits;
+}
+#endif
+
 // The first LF, CR or Ctrl-Z in [begin, end), or end: the bytes at which a text stops or
-// loses a byte. One pass: 64 bytes at a time while none is there, then 16, then byte by byte.
+// loses a byte. One pass, 64 bytes at a time: a short line's end is found without a
+// branch on where in those bytes it stands.
 const char* findLineByte(const char* begin, const char* end)
 {
-    using Block = unsigned char __attribute__((vector_size(16)));
-    const auto hits = [](const char* at) {
-        Block block;
-        std::memcpy(&block, at, sizeof block);
-        return (block == '\n') | (block == '\r') | (block == kCtrlZ);
-    };
-    const auto isZero = [](auto vector) {
-        std::uint64_t halves[2];
-        std::memcpy(halves, &vector, sizeof halves);
-        return (halves[0] | halves[1]) == 0;
-    };
     const char* at = begin;
-    while (end - at >= 64 && isZero(hits(at) | hits(at + 16) | hits(at + 32) | hits(at + 48)))
-        at += 64;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; end - at >= 16; at += 16) {
-            const auto found = hits(at);
-            std::uint64_t halves[2];
-            std::memcpy(halves, &found, sizeof halves);
-            if (halves[0] != 0)
-                return at + std::countr_zero(halves[0]) / 8;
-            if (halves[1] != 0)
-                return at + 8 + std::countr_zero(halves[1]) / 8;
-        }
+#ifdef __SSE2__
+    for (; end - at >= 64; at += 64) {
+        if (const std::uint64_t bits = lineBytesOf64(at))
+            return at + std::countr_zero(bits);
     }
+#endif
     for (; at != end; ++at) {
         if (*at == '\n' || *at == '\r' || *at == kCtrlZ)
             return at;
     }
     return end;
+}
+
+// The text at `text`, `length` bytes long so far, stands before a CR that does not end its
+// line: drops that CR and every later one of the line by moving the rest of the text up
+// over them, in place. Returns where the text stopped (LF, Ctrl-Z or the end) and leaves
+// its new length in `length`. The bytes moved over are behind the reading position from
+// now on, so nothing reads them again.
+const char* squeezeOutCarriageReturns(char* text, std::size_t& length, const char* end)
+{
+    const char* stop = text + length;
+    while (stop != end && *stop == '\r') {
+        if (stop + 1 != end && stop[1] == '\n')
+            return stop + 1;
+        const char* const from = stop + 1;
+        stop = findLineByte(from, end);
+        const auto part = static_cast<std::size_t>(stop - from);
+        std::memmove(text + length, from, part);
+        length += part;
+    }
+    return stop;
 }
 
 bool isBlank(std::string_view name)
@@ -122,6 +147,7 @@ void TextFile::reset() noexcept
         return;
     }
     adopt(fd, Mode::Input, status);
+    m_sizeWhenOpened = static_cast<std::size_t>(status.st_size);
 }
 
 void TextFile::rewrite()
@@ -187,13 +213,10 @@ void TextFile::loadInput()
 {
     if (m_loaded)
         return;
-    // A regular file goes into a buffer of its size and a byte more, so one read takes it
-    // all and the next one finds the end; anything else, or a file that grows meanwhile,
-    // goes in chunks that double.
-    struct stat status{};
-    std::size_t capacity = kReadChunk;
-    if (systemCalls().fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        capacity = static_cast<std::size_t>(status.st_size) + 1;
+    // The file goes into a buffer of its size and a byte more, so one read takes it all and
+    // the next one finds the end; a file whose size says nothing (as in /proc), or one that
+    // grows meanwhile, goes in chunks that double.
+    const std::size_t capacity = m_sizeWhenOpened > 0 ? m_sizeWhenOpened + 1 : kReadChunk;
     try {
         m_input.reserve(capacity, m_readEnd);
         for (;;) {
@@ -221,6 +244,8 @@ void TextFile::loadInput()
 
 void TextFile::requireLoadedInput()
 {
+    if (m_loaded)
+        return; // only ever set while open for input
     requireInput();
     loadInput();
 }
@@ -264,23 +289,15 @@ std::string_view TextFile::readString()
     char* const begin = m_input.data() + m_readPos;
     const char* const end = m_input.data() + m_readEnd;
     const char* stop = findLineByte(begin, end);
-    char* textEnd = begin + (stop - begin);
-    // A CR inside the text is dropped: the text after it moves up over it, in the buffer.
-    // Those bytes are behind the reading position from now on, so nothing reads them again.
-    // The CR of a CR LF line end is dropped without moving anything.
-    while (stop != end && *stop == '\r') {
-        if (stop + 1 != end && stop[1] == '\n') {
-            ++stop;
-            break;
-        }
-        const char* const from = stop + 1;
-        stop = findLineByte(from, end);
-        const auto length = static_cast<std::size_t>(stop - from);
-        std::memmove(textEnd, from, length);
-        textEnd += length;
+    auto length = static_cast<std::size_t>(stop - begin);
+    if (stop != end && *stop == '\r') {
+        if (stop + 1 != end && stop[1] == '\n')
+            ++stop; // the CR of a CR LF line end
+        else
+            stop = squeezeOutCarriageReturns(begin, length, end);
     }
     m_readPos = static_cast<std::size_t>(stop - m_input.data());
-    return {begin, static_cast<std::size_t>(textEnd - begin)};
+    return {begin, length};
 }
 
 void TextFile::skipLine()
@@ -388,6 +405,7 @@ void TextFile::closeDescriptor() noexcept
     m_readPos = 0;
     m_readEnd = 0;
     m_loaded = false;
+    m_sizeWhenOpened = 0;
     m_lineNumber = 1;
     m_convertedFromUtf8 = false;
     m_writeBuffer.clear();

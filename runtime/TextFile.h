@@ -113,6 +113,8 @@ private:
     std::size_t m_readPos = 0;
     std::size_t m_readEnd = 0;
     bool m_loaded = false;
+    // The size fstat gave at opening: how much to read at once.
+    std::size_t m_sizeWhenOpened = 0;
     std::size_t m_lineNumber = 1;
     bool m_convertedFromUtf8 = false;
 
