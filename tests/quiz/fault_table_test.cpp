@@ -27,11 +27,47 @@ enum class Site {
     CloseResults,  // click 4: closing the results file, its last block written
 };
 
+const char* siteName(Site site)
+{
+    switch (site) {
+    case Site::OpenTest:
+        return "Open";
+    case Site::ReadTest:
+        return "Read";
+    case Site::CreateResults:
+        return "Create";
+    case Site::WriteLog:
+        return "WriteLog";
+    case Site::WriteSummary:
+        return "WriteSummary";
+    case Site::WriteClose:
+        return "WriteClose";
+    case Site::CloseTest:
+        return "CloseTest";
+    case Site::CloseResults:
+        return "CloseResults";
+    }
+    return "";
+}
+
 struct Case {
     Site site;
     int errnoValue;
     const char* message;
 };
+
+// For failure messages: the row's site, errno and message.
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << siteName(row.site) << " failing with " << strerrorname_np(row.errnoValue) << ": \""
+         << row.message << "\"";
+}
+
+// A row's name: its site and errno, "Open_ENOENT".
+std::string rowName(const testing::TestParamInfo<Case>& info)
+{
+    return std::string(siteName(info.param.site)) + "_" + strerrorname_np(info.param.errnoValue);
+}
 
 // Three of four asked. With these lengths each logged question completes a block, the
 // summary's first line completes one, and 30 bytes are left for the close.
@@ -141,6 +177,12 @@ int occurrenceOf(Site site)
     return site == Site::WriteSummary ? 2 : site == Site::WriteClose ? 3 : 1;
 }
 
+// Whether the failure comes before the person's name is asked.
+bool beforeTheNamePrompt(Site site)
+{
+    return site == Site::OpenTest || site == Site::ReadTest;
+}
+
 // Runs the quiz: right, wrong, right. With a case, its fault is armed for its click.
 struct QuizOutcome {
     std::string results;
@@ -156,21 +198,23 @@ QuizOutcome runQuiz(const Case* fault)
     quiz.start(longQuestions());
     const int answers[] = {0, 1, 2, 1}; // by click: 1 right, 2 wrong
     for (int click = 1; click <= 4; ++click) {
-        if (click == 1)
-            quiz.dialogs.answer(resultsPath);
-        else
-            quiz.choose(answers[click - 1] == 1 ? quiz.rightPosition() : quiz.wrongPosition());
         const bool faulty = fault && clickOf(fault->site) == click;
-        if (faulty)
+        if (click == 1 && !(faulty && beforeTheNamePrompt(fault->site)))
+            quiz.dialogs.answer(resultsPath);
+        else if (click > 1)
+            quiz.choose(answers[click - 1] == 1 ? quiz.rightPosition() : quiz.wrongPosition());
+        if (faulty) {
             injector.arm(fault->site, occurrenceOf(fault->site), fault->errnoValue);
+            quiz.dialogs.expectError(fault->message);
+        }
         const auto before = quiz.state().current;
         const auto correctBefore = quiz.state().correct;
+        const std::string questionShown = quiz.form.Label1.caption();
         quiz.click();
         if (!faulty)
             continue;
         injector.disarm();
         EXPECT_TRUE(injector.fired());
-        EXPECT_EQ(quiz.dialogs.errors(), std::vector<std::string>{fault->message});
 
         // The state the failure leaves, then the next click going on from there.
         switch (fault->site) {
@@ -184,9 +228,11 @@ QuizOutcome runQuiz(const Case* fault)
             EXPECT_EQ(quiz.step(), 1);
             break;
         case Site::WriteLog:
+            // The question stays up, not scored; the next click logs it whole and once.
             EXPECT_EQ(quiz.step(), 1);
             EXPECT_EQ(quiz.state().current, before);
             EXPECT_EQ(quiz.state().correct, correctBefore);
+            EXPECT_EQ(quiz.form.Label1.caption(), questionShown);
             quiz.click();
             EXPECT_EQ(quiz.state().current, before + 1);
             break;
@@ -202,8 +248,14 @@ QuizOutcome runQuiz(const Case* fault)
         case Site::CloseResults:
             EXPECT_EQ(quiz.step(), 3);
             EXPECT_TRUE(quiz.form.widget()->isVisible());
+            quiz.dialogs.expectError("I/O error 103.");
             quiz.click(); // the grade again, then the test file is found closed
-            EXPECT_EQ(quiz.dialogs.errors().back(), "I/O error 103.");
+            {
+                const auto& shown = quiz.dialogs.shown();
+                const auto& grade = shown.at(shown.size() - 2);
+                EXPECT_EQ(grade.kind, "message");
+                EXPECT_EQ(grade.text.rfind(cp1251("Ваша оценка: "), 0), 0u);
+            }
             EXPECT_TRUE(quiz.form.widget()->isVisible());
             break;
         }
@@ -213,52 +265,57 @@ QuizOutcome runQuiz(const Case* fault)
     return {readBytes(resultsPath), errors};
 }
 
-TEST(FaultTable, EveryOperationAndErrno)
+TEST(FaultFreeRun, LogsEveryLine)
 {
     const QuizOutcome reference = runQuiz(nullptr);
-    ASSERT_TRUE(reference.errors.empty());
-    ASSERT_EQ(std::count(reference.results.begin(), reference.results.end(), '\n'), 11);
-
-    const Case cases[] = {
-        {Site::OpenTest, ENOENT, "I/O error 104."},
-        {Site::OpenTest, EACCES, "I/O error 104."},
-        {Site::OpenTest, EMFILE, "I/O error 104."},
-        {Site::ReadTest, EIO, "I/O error 30."},
-        {Site::ReadTest, EISDIR, "File access denied."},
-        {Site::ReadTest, ENOMEM, "I/O error 8."},
-        {Site::CreateResults, ENOENT, "Invalid filename."},
-        {Site::CreateResults, ENOTDIR, "Invalid filename."},
-        {Site::CreateResults, ENAMETOOLONG, "Invalid filename."},
-        {Site::CreateResults, EACCES, "File access denied."},
-        {Site::CreateResults, EPERM, "File access denied."},
-        {Site::CreateResults, EROFS, "File access denied."},
-        {Site::CreateResults, EISDIR, "File access denied."},
-        {Site::CreateResults, EMFILE, "Too many open files."},
-        {Site::CreateResults, ENFILE, "Too many open files."},
-        {Site::CreateResults, ENOSPC, "I/O error 112."},
-        {Site::CreateResults, ETXTBSY, "I/O error 32."},
-        {Site::CreateResults, EBUSY, "I/O error 32."},
-        {Site::CreateResults, EILSEQ, "I/O error 123."},
-        {Site::WriteLog, ENOSPC, "I/O error 112."},
-        {Site::WriteLog, EDQUOT, "I/O error 112."},
-        {Site::WriteLog, EIO, "I/O error 29."},
-        {Site::WriteLog, EFBIG, "I/O error 223."},
-        {Site::WriteSummary, ENOSPC, "I/O error 112."},
-        {Site::WriteSummary, EIO, "I/O error 29."},
-        {Site::WriteClose, ENOSPC, "I/O error 112."},
-        {Site::WriteClose, EDQUOT, "I/O error 112."},
-        {Site::WriteClose, EIO, "I/O error 29."},
-        {Site::CloseTest, EIO, "I/O error 30."},
-        {Site::CloseResults, EIO, "I/O error 29."},
-        {Site::CloseResults, ENOSPC, "I/O error 112."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("site ") + std::to_string(static_cast<int>(c.site)) + ", "
-                     + std::strerror(c.errnoValue));
-        const QuizOutcome run = runQuiz(&c);
-        // Nothing accepted is lost, and nothing is written twice.
-        EXPECT_EQ(run.results, reference.results);
-    }
+    EXPECT_TRUE(reference.errors.empty());
+    EXPECT_EQ(std::count(reference.results.begin(), reference.results.end(), '\n'), 11);
 }
+
+class FaultTable : public testing::TestWithParam<Case> {};
+
+// Nothing accepted is lost, and nothing is written twice.
+TEST_P(FaultTable, KeepsEveryAcceptedLineOnce)
+{
+    const QuizOutcome reference = runQuiz(nullptr);
+    const QuizOutcome run = runQuiz(&GetParam());
+    EXPECT_EQ(run.results, reference.results);
+}
+
+const Case kRows[] = {
+    {Site::OpenTest, ENOENT, "I/O error 104."},
+    {Site::OpenTest, EACCES, "I/O error 104."},
+    {Site::OpenTest, EMFILE, "I/O error 104."},
+    {Site::ReadTest, EIO, "I/O error 30."},
+    {Site::ReadTest, EISDIR, "File access denied."},
+    {Site::ReadTest, ENOMEM, "I/O error 8."},
+    {Site::CreateResults, ENOENT, "Invalid filename."},
+    {Site::CreateResults, ENOTDIR, "Invalid filename."},
+    {Site::CreateResults, ENAMETOOLONG, "Invalid filename."},
+    {Site::CreateResults, EACCES, "File access denied."},
+    {Site::CreateResults, EPERM, "File access denied."},
+    {Site::CreateResults, EROFS, "File access denied."},
+    {Site::CreateResults, EISDIR, "File access denied."},
+    {Site::CreateResults, EMFILE, "Too many open files."},
+    {Site::CreateResults, ENFILE, "Too many open files."},
+    {Site::CreateResults, ENOSPC, "I/O error 112."},
+    {Site::CreateResults, ETXTBSY, "I/O error 32."},
+    {Site::CreateResults, EBUSY, "I/O error 32."},
+    {Site::CreateResults, EILSEQ, "I/O error 123."},
+    {Site::WriteLog, ENOSPC, "I/O error 112."},
+    {Site::WriteLog, EDQUOT, "I/O error 112."},
+    {Site::WriteLog, EIO, "I/O error 29."},
+    {Site::WriteLog, EFBIG, "I/O error 223."},
+    {Site::WriteSummary, ENOSPC, "I/O error 112."},
+    {Site::WriteSummary, EIO, "I/O error 29."},
+    {Site::WriteClose, ENOSPC, "I/O error 112."},
+    {Site::WriteClose, EDQUOT, "I/O error 112."},
+    {Site::WriteClose, EIO, "I/O error 29."},
+    {Site::CloseTest, EIO, "I/O error 30."},
+    {Site::CloseResults, EIO, "I/O error 29."},
+    {Site::CloseResults, ENOSPC, "I/O error 112."},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryOperationAndErrno, FaultTable, testing::ValuesIn(kRows), rowName);
 
 } // namespace

@@ -51,7 +51,8 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
     quiz.dialogs.answer(results);
     quiz.click();
 
-    // What the quiz has accepted so far, line by line.
+    // What the quiz has accepted so far, line by line, until the disk is full.
+    quiz.dialogs.expectError("I/O error 112.");
     std::string accepted = "99\r\n";
     while (quiz.dialogs.errors().empty() && quiz.step() == 1) {
         const auto& s = quiz.state();
@@ -61,7 +62,7 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
         if (quiz.dialogs.errors().empty())
             accepted += pair;
     }
-    ASSERT_EQ(quiz.dialogs.errors(), std::vector<std::string>{"I/O error 112."});
+    ASSERT_EQ(quiz.dialogs.errors().size(), 1u);
     EXPECT_EQ(quiz.step(), 1);
 
     const std::string onDisk = readBytes(results);

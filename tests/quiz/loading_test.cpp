@@ -55,7 +55,6 @@ TEST(Loading, WelcomeAndSizeAreShownWhileTheNameIsAsked)
     quiz.dialogs.answer(quiz.path("Ivanov"));
     quiz.click();
 
-    EXPECT_TRUE(quiz.dialogs.errors().empty());
     EXPECT_EQ(label1, cp1251("Вас приветствует программа тестирования"));
     EXPECT_EQ(label5, cp1251("Всего будет задано 2 вопросов из 3"));
     EXPECT_EQ(quiz.step(), 1);
@@ -100,7 +99,6 @@ TEST(Loading, FormatDetailsOfTheTestFile)
     quiz.activate();
     quiz.dialogs.answer(quiz.path("results"));
     quiz.click();
-    EXPECT_TRUE(quiz.dialogs.errors().empty());
     EXPECT_EQ(quiz.state().total, 5);
     EXPECT_EQ(quiz.state().asked, 1);
     EXPECT_EQ(quiz.state().questions[1], "  Lead spaces");
@@ -151,8 +149,9 @@ TEST(Loading, RefusalsAndFailuresLeaveStepZero)
         testing_support::writeBytes(quiz.path("test.txt"), c.bytes);
         quiz.dialogs.answer(quiz.path("test.txt"));
         quiz.activate();
+        quiz.dialogs.expectError(c.message);
         quiz.click();
-        ASSERT_EQ(quiz.dialogs.errors(), std::vector<std::string>{c.message});
+        ASSERT_EQ(quiz.dialogs.shown().back().kind, "error");
         EXPECT_EQ(quiz.dialogs.shown().back().caption, vcl::applicationTitle());
         EXPECT_EQ(quiz.step(), 0);
         EXPECT_EQ(quiz.form.Label1.caption(), "") << "nothing shown before the refusal";
@@ -162,7 +161,6 @@ TEST(Loading, RefusalsAndFailuresLeaveStepZero)
         testing_support::writeBytes(quiz.path("test.txt"), TestFile::numbered(3, 2).bytes());
         quiz.dialogs.answer(quiz.path("results"));
         quiz.click();
-        EXPECT_EQ(quiz.dialogs.errors().size(), 1u);
         EXPECT_EQ(quiz.step(), 1);
     }
 }
@@ -172,9 +170,11 @@ TEST(Loading, MissingTestIsError104AndCanBeRetried)
     QuizDriver quiz;
     quiz.dialogs.answer(quiz.path("later.txt"));
     quiz.activate();
+    quiz.dialogs.expectError("I/O error 104.");
     quiz.click();
+    quiz.dialogs.expectError("I/O error 104.");
     quiz.click();
-    EXPECT_EQ(quiz.dialogs.errors(), (std::vector<std::string>{"I/O error 104.", "I/O error 104."}));
+    EXPECT_EQ(quiz.dialogs.errors().size(), 2u);
     EXPECT_EQ(quiz.step(), 0);
     testing_support::writeBytes(quiz.path("later.txt"), TestFile::numbered(2, 1).bytes());
     quiz.dialogs.answer(quiz.path("results"));
@@ -195,8 +195,8 @@ TEST(Loading, ResultsNameFailures)
         QuizDriver quiz;
         quiz.start(TestFile::numbered(3, 2));
         quiz.dialogs.answer(name);
+        quiz.dialogs.expectError(message);
         quiz.click();
-        EXPECT_EQ(quiz.dialogs.errors(), std::vector<std::string>{message}) << name;
         EXPECT_EQ(quiz.step(), 0);
         // The next click asks the name again.
         quiz.dialogs.answer(quiz.path("results"));

@@ -36,7 +36,6 @@ TEST(QuizRun, TwoQuestionsOneRightOneWrong)
     quiz.choose(quiz.wrongPosition());
     quiz.click();
 
-    EXPECT_TRUE(quiz.dialogs.errors().empty());
     const std::string f = std::to_string(first), s = std::to_string(second);
     EXPECT_EQ(readBytes(results), lines({"2", "Question " + f, "Right " + f, "Question " + s,
                                          wrongText, kSummaryCount, "1", kSummaryGrade, "3"}));

@@ -41,6 +41,7 @@ TEST(Events, ErrorBoxAddsAFullStopAfterCharactersThatSortAfterIt)
     };
     for (const Case& c : cases) {
         ScriptedDialogs dialogs;
+        dialogs.expectError(c.shown);
         vcl::callEvent([&] { throw std::runtime_error(c.message); });
         ASSERT_EQ(dialogs.shown().size(), 1u);
         EXPECT_EQ(dialogs.shown()[0].kind, "error");
@@ -52,13 +53,14 @@ TEST(Events, ErrorBoxAddsAFullStopAfterCharactersThatSortAfterIt)
 TEST(Events, HandlerFailuresAreReportedAndTheRestIsSkipped)
 {
     ScriptedDialogs dialogs;
+    dialogs.expectError("I/O error 112.");
     bool after = false;
     vcl::callEvent([&] {
         throw runtime::EInOutError(112);
         after = true;
     });
     EXPECT_FALSE(after);
-    EXPECT_EQ(dialogs.errors(), std::vector<std::string>{"I/O error 112."});
+    EXPECT_EQ(dialogs.errors().size(), 1u);
 
     vcl::callEvent([] { throw vcl::EAbort(); }); // silent
     EXPECT_EQ(dialogs.errors().size(), 1u);

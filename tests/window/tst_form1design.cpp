@@ -37,6 +37,7 @@ private slots:
         m_form = window::createForm1();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form->widget()));
+        QTRY_COMPARE(m_dialogs->shown().size(), std::size_t(1));
     }
     void cleanup()
     {

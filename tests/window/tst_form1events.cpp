@@ -275,10 +275,12 @@ private slots:
         QTRY_COMPARE(dialogs.shown().size(), std::size_t(1));
         QCOMPARE(dialogs.shown()[0].text, runtime::utf8ToCp1251("Введите название теста"));
 
+        dialogs.expectError("I/O error 104.");
         clickAt(QPoint(300, 200)); // Form1.OnClick: loading fails, the test is missing
-        QCOMPARE(dialogs.errors(), std::vector<std::string>{"I/O error 104."});
+        QCOMPARE(dialogs.errors().size(), std::size_t(1));
         clickAt(QPoint(24, 344)); // RadioButton3
         QCOMPARE(m_form->state().choice, 3);
+        dialogs.expectError("I/O error 104.");
         clickAt(QPoint(600, 472)); // Button1.OnClick
         QCOMPARE(dialogs.errors().size(), std::size_t(2));
         QCOMPARE(m_form->state().testname, std::string("/nonexistent/test.txt"));
