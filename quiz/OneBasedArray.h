@@ -1,9 +1,11 @@
-// A fixed-size table indexed from 1, as the quiz's tables are; an index outside it is a bug.
+// A fixed-size table indexed from 1, as the quiz's tables are; an index outside it is a bug,
+// caught in every build: it throws instead of touching memory outside the table.
 #pragma once
 
 #include <array>
-#include <cassert>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 
 namespace quiz {
 
@@ -12,18 +14,18 @@ class OneBasedArray {
 public:
     static constexpr int kHigh = static_cast<int>(N);
 
-    T& operator[](int index)
-    {
-        assert(index >= 1 && index <= kHigh && "table index outside 1..N");
-        return m_items[static_cast<std::size_t>(index - 1)];
-    }
-    const T& operator[](int index) const
-    {
-        assert(index >= 1 && index <= kHigh && "table index outside 1..N");
-        return m_items[static_cast<std::size_t>(index - 1)];
-    }
+    T& operator[](int index) { return m_items[slot(index)]; }
+    const T& operator[](int index) const { return m_items[slot(index)]; }
 
 private:
+    static std::size_t slot(int index)
+    {
+        if (index < 1 || index > kHigh)
+            throw std::out_of_range("Range check error: index " + std::to_string(index)
+                                    + " outside 1.." + std::to_string(kHigh));
+        return static_cast<std::size_t>(index - 1);
+    }
+
     std::array<T, N> m_items{};
 };
 

@@ -23,15 +23,12 @@ const std::string kTestPrompt = cp1251("Введите название тест
 const std::string kNamePrompt = cp1251("Введите фамилию и имя");
 const std::string kDefaultInput = " ";
 const std::string kWelcome = cp1251("Вас приветствует программа тестирования");
-const std::string kWillBeAsked = cp1251("Всего будет задано ");
-const std::string kQuestionsOf = cp1251(" вопросов из ");
+const std::string kWillBeAsked = cp1251("Всего будет задано %d вопросов из %d");
 const std::string kQuestionNumber = cp1251("Вопрос № ");
 const std::string kYourGrade = cp1251("Ваша оценка: ");
 const std::string kCorrectCountLine = cp1251("Количество правильных ответов");
 const std::string kGradeLine = cp1251("Ваша оценка");
 const std::string kBlank = " ";
-
-const std::string kRefused = cp1251("Тест не загружен: ");
 
 // Whether `value` is one of table[1] .. table[count].
 template <std::size_t N>
@@ -88,23 +85,6 @@ void TForm1::radiobuttonclick(vcl::TObject* Sender)
     Button1.setEnabled(true);
 }
 
-void TForm1::checkLimits() const
-{
-    const auto total = m_state.total;
-    const auto asked = m_state.asked;
-    if (total > kMaxQuestions)
-        throw std::runtime_error(kRefused + cp1251("в нём указано ") + intToStr(total)
-                                 + cp1251(" вопросов, а допускается не больше 100"));
-    if (asked < 0)
-        throw std::runtime_error(kRefused + cp1251("число задаваемых вопросов ")
-                                 + intToStr(asked) + cp1251(" меньше нуля"));
-    // total < asked + 1, without overflowing at the largest count.
-    if (total <= asked)
-        throw std::runtime_error(kRefused + cp1251("задать нужно ") + intToStr(asked)
-                                 + kQuestionsOf + intToStr(total)
-                                 + cp1251(", а вопросов в тесте должно быть хотя бы на один больше"));
-}
-
 void TForm1::loadtest()
 {
     auto& s = m_state;
@@ -114,10 +94,11 @@ void TForm1::loadtest()
     s.testfile.skipLine();
     s.asked = s.testfile.readInteger();
     s.testfile.skipLine();
-    checkLimits();
+    if (const auto refusal = refusalOf(s.total, s.asked))
+        throw std::runtime_error(*refusal);
 
     Label1.setCaption(kWelcome);
-    Label5.setCaption(kWillBeAsked + intToStr(s.asked) + kQuestionsOf + intToStr(s.total));
+    Label5.setCaption(runtime::formatNumbers(kWillBeAsked, {s.asked, s.total}));
     runtime::randomize();
 
     for (int i = 1; i <= s.total; ++i) {

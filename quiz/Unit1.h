@@ -4,6 +4,7 @@
 // The controls' places, fonts and the binding of their events are the window's design.
 #pragma once
 
+#include "quiz/Limits.h"
 #include "quiz/OneBasedArray.h"
 #include "runtime/TextFile.h"
 #include "vcl/TButton.h"
@@ -18,8 +19,6 @@
 #include <utility>
 
 namespace quiz {
-
-inline constexpr int kMaxQuestions = 100;
 
 // Texts are Windows-1251, byte for byte as read or typed. The test's texts are views into
 // the open test file's buffer, valid until the test file is closed or reopened.
@@ -91,9 +90,6 @@ public:
     void setTestNameDefault(std::string name) { m_testNameDefault = std::move(name); }
 
 private:
-    // Refuses a test whose counts the tables cannot hold or the draw cannot satisfy.
-    void checkLimits() const;
-
     QuizState m_state;
     std::optional<std::string> m_testNameDefault;
 };

@@ -4,71 +4,71 @@
 
 namespace runtime {
 
-int ioErrorFromErrno(int errnoValue, IoOperation operation)
+IoErrorCode ioErrorFromErrno(int errnoValue, IoOperation operation)
 {
     switch (errnoValue) {
     case ENOENT: // a missing file when opening, a missing folder when creating
-        return operation == IoOperation::Create ? 3 : 2;
+        return operation == IoOperation::Create ? kInvalidFilename : kFileNotFound;
     case ENOTDIR:      // a part of the path is not a folder
-    case ENAMETOOLONG: // ERROR_PATH_NOT_FOUND
-        return 3;
+    case ENAMETOOLONG:
+        return kInvalidFilename;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: // ERROR_ACCESS_DENIED
-        return 5;
+    case EISDIR:
+        return kAccessDenied;
     case EMFILE:
-    case ENFILE: // ERROR_TOO_MANY_OPEN_FILES
-        return 4;
+    case ENFILE:
+        return kTooManyOpenFiles;
     case ENOSPC:
-    case EDQUOT: // ERROR_DISK_FULL
-        return 112;
+    case EDQUOT:
+        return kDiskFull;
     case ETXTBSY:
-    case EBUSY: // ERROR_SHARING_VIOLATION
-        return 32;
-    case EIO: // ERROR_WRITE_FAULT, ERROR_READ_FAULT
-        return operation == IoOperation::Read ? 30 : 29;
-    case EAGAIN: // ERROR_LOCK_VIOLATION
-        return 33;
-    case EBADF: // ERROR_INVALID_HANDLE
-        return 6;
-    case ENOMEM: // ERROR_NOT_ENOUGH_MEMORY
-        return 8;
-    case EEXIST: // ERROR_FILE_EXISTS
-        return 80;
-    case EPIPE: // ERROR_BROKEN_PIPE
-        return 109;
-    case EFBIG: // ERROR_FILE_TOO_LARGE
-        return 223;
+    case EBUSY:
+        return kSharingViolation;
+    case EIO:
+        return operation == IoOperation::Read ? kReadFault : kWriteFault;
+    case EAGAIN:
+        return kLockViolation;
+    case EBADF:
+        return kInvalidHandle;
+    case ENOMEM:
+        return kNotEnoughMemory;
+    case EEXIST:
+        return kFileExists;
+    case EPIPE:
+        return kBrokenPipe;
+    case EFBIG:
+        return kFileTooLarge;
     case EILSEQ:
-    case EINVAL: // ERROR_INVALID_NAME: the name holds what a file name may not
-        return 123;
-    case ELOOP: // ERROR_CANT_RESOLVE_FILENAME
-        return 1921;
+    case EINVAL:
+        return kInvalidName;
+    case ELOOP:
+        return kCannotResolveFilename;
     case ENXIO:
-    case ENODEV: // ERROR_BAD_UNIT
-        return 20;
-    default: // ERROR_GEN_FAILURE: shown as "I/O error 31", never a misleading message
-        return 31;
+    case ENODEV:
+        return kBadUnit;
+    default:
+        return kGeneralFailure;
     }
 }
 
 std::string ioErrorMessage(int errorCode)
 {
     switch (errorCode) {
-    case 2:
+    case kFileNotFound:
         return "File not found";
-    case 3:
+    case kInvalidFilename:
         return "Invalid filename";
-    case 4:
+    case kTooManyOpenFiles:
         return "Too many open files";
-    case 5:
+    case kAccessDenied:
         return "File access denied";
-    case 100:
+    case kReadBeyondEndOfFile:
         return "Read beyond end of file";
-    case 101:
+    case kDiskFullOfRuntime:
         return "Disk full";
-    case 106:
+    case kInvalidNumericInput:
         return "Invalid numeric input";
     default:
         return "I/O error " + std::to_string(errorCode);

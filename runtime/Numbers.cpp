@@ -104,4 +104,19 @@ std::int64_t roundHalfEven(double value)
     return result;
 }
 
+std::string formatNumbers(std::string_view pattern, std::initializer_list<std::int32_t> numbers)
+{
+    std::string text;
+    const std::int32_t* next = numbers.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%d") == 0 && next != numbers.end()) {
+            text += intToStr(*next++);
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
 } // namespace runtime

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ std::string intToStr(std::int32_t value);
 // a hexadecimal value of 80000000 or more is taken as the negative number of the same bits.
 // Anything else, the empty text included, gives nothing.
 std::optional<std::int32_t> strToInt(std::string_view text);
+
+// `pattern` with each "%d" replaced by the decimal text of the next of `numbers`.
+std::string formatNumbers(std::string_view pattern, std::initializer_list<std::int32_t> numbers);
 
 // The nearest integer to `value`, an exact half going to the even neighbour.
 std::int64_t roundHalfEven(double value);

@@ -5,44 +5,82 @@
 
 namespace {
 
-using runtime::IoOperation;
+using namespace runtime;
 
 TEST(IoError, ErrnoMapsToThePlatformsNumbers)
 {
     struct Case {
         int errnoValue;
         IoOperation operation;
-        int expected;
+        IoErrorCode expected;
     };
     const Case cases[] = {
-        {ENOENT, IoOperation::Open, 2},   {ENOENT, IoOperation::Create, 3},
-        {ENOTDIR, IoOperation::Create, 3}, {ENAMETOOLONG, IoOperation::Open, 3},
-        {EACCES, IoOperation::Create, 5}, {EPERM, IoOperation::Create, 5},
-        {EROFS, IoOperation::Create, 5},  {EISDIR, IoOperation::Create, 5},
-        {EMFILE, IoOperation::Open, 4},   {ENFILE, IoOperation::Create, 4},
-        {ENOSPC, IoOperation::Write, 112}, {EDQUOT, IoOperation::Write, 112},
-        {ETXTBSY, IoOperation::Create, 32}, {EBUSY, IoOperation::Create, 32},
-        {EIO, IoOperation::Write, 29},    {EIO, IoOperation::Read, 30},
-        {EILSEQ, IoOperation::Create, 123},
-        {EOWNERDEAD, IoOperation::Write, 31}, // unknown: a number with no message of its own
+        {ENOENT, IoOperation::Open, kFileNotFound},
+        {ENOENT, IoOperation::Create, kInvalidFilename},
+        {ENOTDIR, IoOperation::Create, kInvalidFilename},
+        {ENAMETOOLONG, IoOperation::Open, kInvalidFilename},
+        {EACCES, IoOperation::Create, kAccessDenied},
+        {EPERM, IoOperation::Create, kAccessDenied},
+        {EROFS, IoOperation::Create, kAccessDenied},
+        {EISDIR, IoOperation::Create, kAccessDenied},
+        {EMFILE, IoOperation::Open, kTooManyOpenFiles},
+        {ENFILE, IoOperation::Create, kTooManyOpenFiles},
+        {ENOSPC, IoOperation::Write, kDiskFull},
+        {EDQUOT, IoOperation::Write, kDiskFull},
+        {ETXTBSY, IoOperation::Create, kSharingViolation},
+        {EBUSY, IoOperation::Create, kSharingViolation},
+        {EIO, IoOperation::Write, kWriteFault},
+        {EIO, IoOperation::Read, kReadFault},
+        {EAGAIN, IoOperation::Create, kLockViolation},
+        {EBADF, IoOperation::Read, kInvalidHandle},
+        {ENOMEM, IoOperation::Read, kNotEnoughMemory},
+        {EEXIST, IoOperation::Create, kFileExists},
+        {EPIPE, IoOperation::Write, kBrokenPipe},
+        {EFBIG, IoOperation::Write, kFileTooLarge},
+        {EILSEQ, IoOperation::Create, kInvalidName},
+        {EINVAL, IoOperation::Open, kInvalidName},
+        {ELOOP, IoOperation::Open, kCannotResolveFilename},
+        {ENXIO, IoOperation::Open, kBadUnit},
+        {ENODEV, IoOperation::Open, kBadUnit},
+        {EOWNERDEAD, IoOperation::Write, kGeneralFailure}, // any other
     };
     for (const Case& c : cases)
-        EXPECT_EQ(runtime::ioErrorFromErrno(c.errnoValue, c.operation), c.expected)
+        EXPECT_EQ(ioErrorFromErrno(c.errnoValue, c.operation), c.expected)
             << "errno " << c.errnoValue;
 }
 
+// The numbers as the person sees them: a message of its own, or the number itself.
 TEST(IoError, MessagesByNumber)
 {
-    const std::pair<int, const char*> cases[] = {
-        {2, "File not found"},      {3, "Invalid filename"},
-        {4, "Too many open files"}, {5, "File access denied"},
-        {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {104, "I/O error 104"},
-        {112, "I/O error 112"},     {31, "I/O error 31"},
+    const std::pair<IoErrorCode, const char*> cases[] = {
+        {kFileNotFound, "File not found"},
+        {kInvalidFilename, "Invalid filename"},
+        {kTooManyOpenFiles, "Too many open files"},
+        {kAccessDenied, "File access denied"},
+        {kReadBeyondEndOfFile, "Read beyond end of file"},
+        {kDiskFullOfRuntime, "Disk full"},
+        {kInvalidNumericInput, "Invalid numeric input"},
+        {kInvalidHandle, "I/O error 6"},
+        {kNotEnoughMemory, "I/O error 8"},
+        {kBadUnit, "I/O error 20"},
+        {kWriteFault, "I/O error 29"},
+        {kReadFault, "I/O error 30"},
+        {kGeneralFailure, "I/O error 31"},
+        {kSharingViolation, "I/O error 32"},
+        {kLockViolation, "I/O error 33"},
+        {kFileExists, "I/O error 80"},
+        {kBrokenPipe, "I/O error 109"},
+        {kDiskFull, "I/O error 112"},
+        {kInvalidName, "I/O error 123"},
+        {kFileTooLarge, "I/O error 223"},
+        {kCannotResolveFilename, "I/O error 1921"},
+        {kFileNotOpen, "I/O error 103"},
+        {kFileNotOpenForInput, "I/O error 104"},
+        {kFileNotOpenForOutput, "I/O error 105"},
     };
     for (const auto& [number, message] : cases) {
-        EXPECT_EQ(runtime::ioErrorMessage(number), message);
-        const runtime::EInOutError error(number);
+        EXPECT_EQ(ioErrorMessage(number), message);
+        const EInOutError error(number);
         EXPECT_STREQ(error.what(), message);
         EXPECT_EQ(error.errorCode(), number);
     }

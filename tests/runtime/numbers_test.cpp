@@ -38,6 +38,14 @@ TEST(Numbers, StrToIntRefusesEverythingElse)
         EXPECT_FALSE(runtime::strToInt(text).has_value()) << text;
 }
 
+TEST(Numbers, FormatNumbersFillsEachPlaceInOrder)
+{
+    EXPECT_EQ(runtime::formatNumbers("%d of %d", {3, -20}), "3 of -20");
+    EXPECT_EQ(runtime::formatNumbers("no places", {1}), "no places");
+    EXPECT_EQ(runtime::formatNumbers("%d, %d", {7}), "7, %d"); // a place with no number stays
+    EXPECT_EQ(runtime::formatNumbers("100%", {}), "100%");
+}
+
 TEST(Numbers, RoundHalfEven)
 {
     const std::pair<double, std::int64_t> cases[] = {

@@ -69,7 +69,7 @@ TEST_F(TextFileRead, MalformedNumbersAreError106)
     };
     for (const std::string& bytes : cases) {
         runtime::TextFile& file = open(bytes + "\r\n");
-        EXPECT_INOUT_ERROR(file.readInteger(), 106);
+        EXPECT_INOUT_ERROR(file.readInteger(), runtime::kInvalidNumericInput);
     }
 }
 
@@ -244,8 +244,8 @@ TEST_F(TextFileRead, AFileThatCannotBeOpenedFailsAtTheFirstRead)
         m_file.assign(name);
         m_file.reset(); // no check of its own
         EXPECT_FALSE(m_file.isOpen()) << name;
-        EXPECT_INOUT_ERROR(m_file.readInteger(), 104);
-        EXPECT_INOUT_ERROR(m_file.readString(), 104);
+        EXPECT_INOUT_ERROR(m_file.readInteger(), runtime::kFileNotOpenForInput);
+        EXPECT_INOUT_ERROR(m_file.readString(), runtime::kFileNotOpenForInput);
     }
 }
 
@@ -254,16 +254,16 @@ TEST_F(TextFileRead, ReadErrorsCarryTheSystemsNumber)
     runtime::TextFile& file = open("5\r\n");
     SystemCallFaults faults;
     faults.onRead(SystemCallFaults::failRead(EIO));
-    EXPECT_INOUT_ERROR(file.readInteger(), 30);
+    EXPECT_INOUT_ERROR(file.readInteger(), runtime::kReadFault);
 }
 
 TEST_F(TextFileRead, WrongModeAndDoubleClose)
 {
     runtime::TextFile& file = open("5\r\n");
-    EXPECT_INOUT_ERROR(file.write("x"), 105);
+    EXPECT_INOUT_ERROR(file.write("x"), runtime::kFileNotOpenForOutput);
     file.close();
-    EXPECT_INOUT_ERROR(file.close(), 103);
-    EXPECT_INOUT_ERROR(file.readInteger(), 104);
+    EXPECT_INOUT_ERROR(file.close(), runtime::kFileNotOpen);
+    EXPECT_INOUT_ERROR(file.readInteger(), runtime::kFileNotOpenForInput);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(TextFileWrite, FullDiskFailsAtTheWriteThatCompletesABlock)
         m_file.write("abcd");
         FAIL() << "no error at the 128th byte";
     } catch (const runtime::EInOutError& error) {
-        EXPECT_EQ(error.errorCode(), 112);
+        EXPECT_EQ(error.errorCode(), runtime::kDiskFull);
         EXPECT_STREQ(error.what(), "I/O error 112");
     }
 }
@@ -90,11 +90,11 @@ TEST_F(TextFileWrite, FullDiskFailsAtTheWriteThatCompletesABlock)
 TEST_F(TextFileWrite, CreationErrors)
 {
     std::filesystem::create_directory(m_dir.file("folder"));
-    const std::pair<std::string, int> cases[] = {
-        {m_dir.file("missing/results"), 3}, // "Invalid filename"
-        {m_dir.file("folder"), 5},          // "File access denied"
-        {"", 3},
-        {"   ", 3},
+    const std::pair<std::string, runtime::IoErrorCode> cases[] = {
+        {m_dir.file("missing/results"), runtime::kInvalidFilename},
+        {m_dir.file("folder"), runtime::kAccessDenied},
+        {"", runtime::kInvalidFilename},
+        {"   ", runtime::kInvalidFilename},
     };
     for (const auto& [name, number] : cases) {
         m_file.assign(name);
@@ -109,17 +109,17 @@ TEST_F(TextFileWrite, ReadOnlyFileIsAccessDenied)
     SystemCallFaults faults;
     faults.onOpen(SystemCallFaults::failOpen(EACCES));
     m_file.assign(m_dir.file("read-only"));
-    EXPECT_INOUT_ERROR(m_file.rewrite(), 5);
+    EXPECT_INOUT_ERROR(m_file.rewrite(), runtime::kAccessDenied);
 }
 
 TEST_F(TextFileWrite, WrongModeAndClosedFile)
 {
     m_file.assign(m_dir.file("results"));
-    EXPECT_INOUT_ERROR(m_file.write("x"), 105);
-    EXPECT_INOUT_ERROR(m_file.writeLineEnd(), 105);
-    EXPECT_INOUT_ERROR(m_file.close(), 103);
+    EXPECT_INOUT_ERROR(m_file.write("x"), runtime::kFileNotOpenForOutput);
+    EXPECT_INOUT_ERROR(m_file.writeLineEnd(), runtime::kFileNotOpenForOutput);
+    EXPECT_INOUT_ERROR(m_file.close(), runtime::kFileNotOpen);
     create();
-    EXPECT_INOUT_ERROR(m_file.readString(), 104);
+    EXPECT_INOUT_ERROR(m_file.readString(), runtime::kFileNotOpenForInput);
 }
 
 TEST_F(TextFileWrite, AFailedLineIsWrittenWholeAndOnceOnRetry)
@@ -130,7 +130,7 @@ TEST_F(TextFileWrite, AFailedLineIsWrittenWholeAndOnceOnRetry)
         SystemCallFaults faults;
         faults.onWrite(SystemCallFaults::failWrite(ENOSPC));
         m_file.write(std::string(20, 'b'));
-        EXPECT_INOUT_ERROR(m_file.write(std::string(20, 'c')), 112);
+        EXPECT_INOUT_ERROR(m_file.write(std::string(20, 'c')), runtime::kDiskFull);
     }
     // The retry writes the whole line again, and nothing of the failed one stays.
     writeLine(std::string(40, 'd'));
@@ -158,7 +158,7 @@ TEST_F(TextFileWrite, FailedCloseKeepsTheBufferForTheNextClose)
     {
         SystemCallFaults faults;
         faults.onWrite(SystemCallFaults::failWrite(EIO));
-        EXPECT_INOUT_ERROR(m_file.close(), 29);
+        EXPECT_INOUT_ERROR(m_file.close(), runtime::kWriteFault);
     }
     EXPECT_TRUE(m_file.isOpen());
     m_file.close();
@@ -170,7 +170,7 @@ TEST_F(TextFileWrite, ErrorOfTheCloseCallItself)
     create();
     SystemCallFaults faults;
     faults.onClose(SystemCallFaults::failClose(EIO));
-    EXPECT_INOUT_ERROR(m_file.close(), 29);
+    EXPECT_INOUT_ERROR(m_file.close(), runtime::kWriteFault);
     EXPECT_FALSE(m_file.isOpen());
 }
 

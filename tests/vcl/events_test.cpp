@@ -56,7 +56,7 @@ TEST(Events, HandlerFailuresAreReportedAndTheRestIsSkipped)
     dialogs.expectError("I/O error 112.");
     bool after = false;
     vcl::callEvent([&] {
-        throw runtime::EInOutError(112);
+        throw runtime::EInOutError(runtime::kDiskFull);
         after = true;
     });
     EXPECT_FALSE(after);
