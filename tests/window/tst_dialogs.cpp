@@ -22,16 +22,24 @@ QString fromCp1251(const std::string& bytes)
     return QString::fromStdString(runtime::cp1251ToUtf8(bytes));
 }
 
-// Runs `act` on the modal dialog once it is up.
-void whenModalShown(std::function<void(QWidget*)> act)
+constexpr int kDialogDeadlineMs = 5000;
+
+// Runs `act` on the modal dialog once it is up and has the focus. Past the deadline the
+// test fails and the dialog that is up, if any, is closed, so that the test goes on.
+void whenModalShown(std::function<void(QWidget*)> act,
+                    QDeadlineTimer deadline = QDeadlineTimer(kDialogDeadlineMs))
 {
-    QTimer::singleShot(0, [act] {
+    QTimer::singleShot(0, [act, deadline] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible() || !QApplication::focusWidget()) {
-            whenModalShown(act);
-            return;
+        if (dialog && dialog->isVisible() && QApplication::focusWidget()) {
+            act(dialog);
+        } else if (!deadline.hasExpired()) {
+            whenModalShown(act, deadline);
+        } else {
+            QTest::qFail("no dialog came up with the keyboard focus in time", __FILE__, __LINE__);
+            if (auto* box = qobject_cast<QDialog*>(dialog))
+                box->done(QDialog::Rejected);
         }
-        act(dialog);
     });
 }
 

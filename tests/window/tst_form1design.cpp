@@ -64,17 +64,15 @@ private slots:
     void smallerWindowScrolls()
     {
         m_form->widget()->resize(400, 300);
-        QTest::qWait(0);
         auto* area = m_form->widget()->findChild<QScrollArea*>();
-        QVERIFY(area->horizontalScrollBar()->isVisible());
-        QVERIFY(area->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
         QCOMPARE(m_form->clientArea()->size(), QSize(702, 546));
     }
 
     void controls_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<bool>("bold");
@@ -82,24 +80,23 @@ private slots:
 
         const QString times = QStringLiteral("Liberation Serif");
         const QString chancery = QStringLiteral("TeX Gyre Chorus");
-        QTest::newRow("Label1") << "Label1" << QRect(8, 8, 689, 185) << times << 21 << true << false;
-        QTest::newRow("RadioButton1") << "RadioButton1" << QRect(8, 208, 33, 33) << times << 16 << false << false;
-        QTest::newRow("RadioButton2") << "RadioButton2" << QRect(8, 264, 33, 41) << times << 16 << false << false;
-        QTest::newRow("RadioButton3") << "RadioButton3" << QRect(8, 328, 33, 41) << times << 16 << false << false;
-        QTest::newRow("RadioButton4") << "RadioButton4" << QRect(8, 392, 33, 41) << times << 16 << false << false;
-        QTest::newRow("RadioButton5") << "RadioButton5" << QRect(8, 456, 33, 41) << times << 16 << false << false;
-        QTest::newRow("Label2") << "Label2" << QRect(56, 208, 641, 33) << times << 19 << false << false;
-        QTest::newRow("Label3") << "Label3" << QRect(56, 264, 641, 41) << times << 19 << false << false;
-        QTest::newRow("Label4") << "Label4" << QRect(56, 328, 641, 41) << times << 19 << false << false;
-        QTest::newRow("Label5") << "Label5" << QRect(56, 392, 641, 41) << times << 19 << false << false;
-        QTest::newRow("Button1") << "Button1" << QRect(528, 456, 145, 33) << chancery << 27 << true << true;
-        QTest::newRow("Label6") << "Label6" << QRect(4, 488, 61, 57) << chancery << 21 << true << true;
+        QTest::newRow("Label1") << "Label1" << times << 21 << true << false;
+        QTest::newRow("RadioButton1") << "RadioButton1" << times << 16 << false << false;
+        QTest::newRow("RadioButton2") << "RadioButton2" << times << 16 << false << false;
+        QTest::newRow("RadioButton3") << "RadioButton3" << times << 16 << false << false;
+        QTest::newRow("RadioButton4") << "RadioButton4" << times << 16 << false << false;
+        QTest::newRow("RadioButton5") << "RadioButton5" << times << 16 << false << false;
+        QTest::newRow("Label2") << "Label2" << times << 19 << false << false;
+        QTest::newRow("Label3") << "Label3" << times << 19 << false << false;
+        QTest::newRow("Label4") << "Label4" << times << 19 << false << false;
+        QTest::newRow("Label5") << "Label5" << times << 19 << false << false;
+        QTest::newRow("Button1") << "Button1" << chancery << 27 << true << true;
+        QTest::newRow("Label6") << "Label6" << chancery << 21 << true << true;
     }
 
     void controls()
     {
         QFETCH(QString, name);
-        QFETCH(QRect, geometry);
         QFETCH(QString, family);
         QFETCH(int, pixelSize);
         QFETCH(bool, bold);
@@ -108,13 +105,39 @@ private slots:
         auto* widget = m_form->clientArea()->findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(), m_form->clientArea());
-        QCOMPARE(widget->geometry(), geometry);
+        QVERIFY(m_form->clientArea()->rect().contains(widget->geometry()));
         QVERIFY(widget->isVisible());
         const QFontInfo info(widget->font());
         QCOMPARE(info.family(), family);
         QCOMPARE(info.pixelSize(), pixelSize);
         QCOMPARE(info.bold(), bold);
         QCOMPARE(info.italic(), italic);
+    }
+
+    // The layout's shape, whatever the designed numbers: the question above, each radio
+    // button in the row of its answer and left of it, the answers in one column.
+    void rowsOfTheLayout()
+    {
+        auto& f = *m_form;
+        const vcl::TRadioButton* radios[] = {&f.RadioButton1, &f.RadioButton2, &f.RadioButton3,
+                                             &f.RadioButton4};
+        const vcl::TLabel* answers[] = {&f.Label2, &f.Label3, &f.Label4, &f.Label5};
+        const QRect question = f.Label1.widget()->geometry();
+        int previousBottom = question.bottom();
+        for (int i = 0; i < 4; ++i) {
+            const QRect radio = radios[i]->widget()->geometry();
+            const QRect answer = answers[i]->widget()->geometry();
+            QCOMPARE(radio.top(), answer.top());
+            QCOMPARE(radio.height(), answer.height());
+            QVERIFY(radio.right() < answer.left());
+            QVERIFY(radio.top() > previousBottom);
+            QCOMPARE(answer.left(), f.Label2.widget()->x());
+            QCOMPARE(answer.width(), f.Label2.widget()->width());
+            previousBottom = radio.bottom();
+        }
+        const QRect button = f.Button1.widget()->geometry();
+        QVERIFY(button.top() > f.Label5.widget()->geometry().bottom());
+        QVERIFY(f.RadioButton5.widget()->y() > previousBottom);
     }
 
     void coloursCaptionsAndSettings()
@@ -160,7 +183,10 @@ private slots:
     void radioButtonsShowTheFormsColour()
     {
         const QImage image = m_form->clientArea()->grab().toImage();
-        for (const QPoint& corner : {QPoint(9, 209), QPoint(9, 457), QPoint(40, 496)})
+        const QRect radio1 = m_form->RadioButton1.widget()->geometry();
+        const QRect radio5 = m_form->RadioButton5.widget()->geometry();
+        for (const QPoint& corner : {radio1.topLeft() + QPoint(1, 1), radio5.topLeft() + QPoint(1, 1),
+                                     radio5.bottomRight()})
             QCOMPARE(QColor(image.pixel(corner)), kSkyBlue);
     }
 

@@ -18,6 +18,16 @@ struct Counts {
     int activations = 0;
 };
 
+// Points beside a control's designed place: in the gap below it, or right of it.
+QPoint below(const QRect& place)
+{
+    return {place.center().x(), place.bottom() + 8};
+}
+QPoint rightOf(const QRect& place)
+{
+    return {place.right() + 35, place.center().y()};
+}
+
 } // namespace
 
 class TestForm1Events : public QObject {
@@ -41,6 +51,11 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(m_form->widget()));
         QCoreApplication::processEvents();
     }
+
+    // Points of the client area, from the designed places of the controls.
+    QPoint centreOf(const vcl::TControl& control) const { return control.widget()->geometry().center(); }
+    // In the gap between Label1 and the answers: the bare area.
+    QPoint bareArea() const { return below(m_form->Label1.widget()->geometry()); }
 
     // A left click at a point of the client area, delivered to the widget found there.
     void clickAt(QPoint pos)
@@ -89,37 +104,55 @@ private slots:
 
     void clicks_data()
     {
-        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("control"); // the point is on it or beside it
+        // "centre", "corner" (bottom right), "below", "right of", "over Label6" (the overlap's centre)
+        QTest::addColumn<QString>("where");
         QTest::addColumn<bool>("buttonDisabled");
         QTest::addColumn<bool>("radio5Hidden");
         QTest::addColumn<int>("formClicks");
         QTest::addColumn<int>("buttonClicks");
         QTest::addColumn<int>("radioClicked"); // 0: none
 
-        QTest::newRow("bare area below Label1") << QPoint(300, 200) << false << false << 1 << 0 << 0;
-        QTest::newRow("bare area right of Label6") << QPoint(100, 520) << false << false << 1 << 0 << 0;
-        QTest::newRow("enabled Button1") << QPoint(600, 472) << false << false << 0 << 1 << 0;
-        QTest::newRow("disabled Button1") << QPoint(600, 472) << true << false << 1 << 0 << 0;
-        QTest::newRow("Label1") << QPoint(300, 100) << false << false << 0 << 0 << 0;
-        QTest::newRow("Label2") << QPoint(300, 220) << false << false << 0 << 0 << 0;
-        QTest::newRow("Label6") << QPoint(30, 500) << false << false << 0 << 0 << 0;
-        QTest::newRow("RadioButton1") << QPoint(24, 224) << false << false << 0 << 0 << 1;
-        QTest::newRow("RadioButton4 corner") << QPoint(38, 430) << false << false << 0 << 0 << 4;
-        QTest::newRow("visible RadioButton5") << QPoint(24, 476) << false << false << 0 << 0 << 5;
-        QTest::newRow("where RadioButton5 stood") << QPoint(24, 476) << false << true << 1 << 0 << 0;
-        // Label6 (from y 488) is drawn under RadioButton5 (to y 497) where they overlap.
-        QTest::newRow("RadioButton5 over Label6") << QPoint(20, 492) << false << false << 0 << 0 << 5;
-        QTest::newRow("Label6 where RadioButton5 stood") << QPoint(20, 492) << false << true << 0 << 0 << 0;
+        QTest::newRow("bare area below Label1") << "Label1" << "below" << false << false << 1 << 0 << 0;
+        QTest::newRow("bare area right of Label6") << "Label6" << "right of" << false << false << 1 << 0 << 0;
+        QTest::newRow("enabled Button1") << "Button1" << "centre" << false << false << 0 << 1 << 0;
+        QTest::newRow("disabled Button1") << "Button1" << "centre" << true << false << 1 << 0 << 0;
+        QTest::newRow("Label1") << "Label1" << "centre" << false << false << 0 << 0 << 0;
+        QTest::newRow("Label2") << "Label2" << "centre" << false << false << 0 << 0 << 0;
+        QTest::newRow("Label6") << "Label6" << "centre" << false << false << 0 << 0 << 0;
+        QTest::newRow("RadioButton1") << "RadioButton1" << "centre" << false << false << 0 << 0 << 1;
+        QTest::newRow("RadioButton4 corner") << "RadioButton4" << "corner" << false << false << 0 << 0 << 4;
+        QTest::newRow("visible RadioButton5") << "RadioButton5" << "centre" << false << false << 0 << 0 << 5;
+        QTest::newRow("where RadioButton5 stood") << "RadioButton5" << "centre" << false << true << 1 << 0 << 0;
+        // Label6 is drawn under RadioButton5 where they overlap.
+        QTest::newRow("RadioButton5 over Label6") << "RadioButton5" << "over Label6" << false << false << 0 << 0 << 5;
+        QTest::newRow("Label6 where RadioButton5 stood") << "RadioButton5" << "over Label6" << false << true << 0 << 0 << 0;
     }
 
     void clicks()
     {
-        QFETCH(QPoint, point);
+        QFETCH(QString, control);
+        QFETCH(QString, where);
         QFETCH(bool, buttonDisabled);
         QFETCH(bool, radio5Hidden);
         QFETCH(int, formClicks);
         QFETCH(int, buttonClicks);
         QFETCH(int, radioClicked);
+
+        auto* widget = m_form->clientArea()->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        const QRect place = widget->geometry();
+        QPoint point = place.center();
+        if (where == "corner")
+            point = place.bottomRight() - QPoint(2, 2);
+        else if (where == "below")
+            point = below(place);
+        else if (where == "right of")
+            point = rightOf(place);
+        else if (where == "over Label6")
+            point = place.intersected(m_form->Label6.widget()->geometry()).center();
+        if (where == "below" || where == "right of")
+            QCOMPARE(m_form->clientArea()->childAt(point), nullptr);
 
         m_form->Button1.setEnabled(!buttonDisabled);
         m_form->RadioButton5.setVisible(!radio5Hidden);
@@ -133,7 +166,7 @@ private slots:
     void doubleClickOnTheBareAreaRunsOnce()
     {
         QWidget* client = m_form->clientArea();
-        const QPoint pos(300, 200);
+        const QPoint pos = bareArea();
         sendMouse(client, QEvent::MouseButtonPress, pos);
         sendMouse(client, QEvent::MouseButtonRelease, pos);
         sendMouse(client, QEvent::MouseButtonDblClick, pos);
@@ -144,9 +177,10 @@ private slots:
     void otherButtonsAndDragsOutDoNothing()
     {
         QWidget* client = m_form->clientArea();
-        QTest::mouseClick(client, Qt::RightButton, {}, QPoint(300, 200));
-        sendMouse(client, QEvent::MouseButtonPress, QPoint(300, 200));
-        sendMouse(client, QEvent::MouseButtonRelease, QPoint(800, 700)); // released outside
+        QTest::mouseClick(client, Qt::RightButton, {}, bareArea());
+        sendMouse(client, QEvent::MouseButtonPress, bareArea());
+        const QPoint outside = client->rect().bottomRight() + QPoint(100, 150);
+        sendMouse(client, QEvent::MouseButtonRelease, outside); // released outside
         QCOMPARE(m_counts.formClicks, 0);
     }
 
@@ -155,15 +189,17 @@ private slots:
         m_form->widget()->resize(900, 700);
         QCoreApplication::processEvents();
         QWidget* viewport = m_form->widget()->findChild<QScrollArea*>()->viewport();
-        QVERIFY(viewport->childAt(QPoint(800, 650)) == nullptr);
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(800, 650));
+        const QPoint beyond = m_form->clientArea()->rect().bottomRight() + QPoint(98, 104);
+        QVERIFY(viewport->rect().contains(beyond));
+        QVERIFY(viewport->childAt(beyond) == nullptr);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, beyond);
         QCOMPARE(m_counts.formClicks, 1);
     }
 
     void radioOnClickOnlyWhenTheUserTurnsItOn()
     {
-        clickAt(QPoint(24, 280)); // RadioButton2
-        clickAt(QPoint(24, 280)); // already checked: nothing
+        clickAt(centreOf(*radio(2)));
+        clickAt(centreOf(*radio(2))); // already checked: nothing
         QCOMPARE(m_counts.radioClicks[1], 1);
 
         radio(3)->widget()->setFocus();
@@ -276,12 +312,12 @@ private slots:
         QCOMPARE(dialogs.shown()[0].text, runtime::utf8ToCp1251("Введите название теста"));
 
         dialogs.expectError("I/O error 104.");
-        clickAt(QPoint(300, 200)); // Form1.OnClick: loading fails, the test is missing
+        clickAt(bareArea()); // Form1.OnClick: loading fails, the test is missing
         QCOMPARE(dialogs.errors().size(), std::size_t(1));
-        clickAt(QPoint(24, 344)); // RadioButton3
+        clickAt(centreOf(m_form->RadioButton3));
         QCOMPARE(m_form->state().choice, 3);
         dialogs.expectError("I/O error 104.");
-        clickAt(QPoint(600, 472)); // Button1.OnClick
+        clickAt(centreOf(m_form->Button1)); // Button1.OnClick
         QCOMPARE(dialogs.errors().size(), std::size_t(2));
         QCOMPARE(m_form->state().testname, std::string("/nonexistent/test.txt"));
     }
