@@ -1,6 +1,7 @@
 """A private X desktop (Xvfb and openbox) and the built program driven in it with xdotool."""
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -8,6 +9,9 @@ import tempfile
 import time
 
 TIMEOUT = 10.0
+
+# The main window's colour, clSkyBlue, as the screen shows it.
+FORM_COLOUR = bytes((0xA6, 0xCA, 0xF0))
 
 
 def wait_until(predicate, what, timeout=TIMEOUT):
@@ -32,9 +36,11 @@ class Desktop:
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
+            ready, _, _ = select.select([pipe], [], [], TIMEOUT)
+            number = pipe.readline().strip() if ready else ""
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            self.xvfb.kill()
+            raise RuntimeError("Xvfb did not start in time")
         self.env = dict(os.environ, DISPLAY=f":{number}")
         self.env.pop("QT_QPA_PLATFORM", None)
         self.wm = subprocess.Popen(["openbox"], env=self.env,
@@ -43,11 +49,11 @@ class Desktop:
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), "the window manager")
 
     def run_output(self, command):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
         return result.stdout
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True,
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=TIMEOUT,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def visible_windows(self, title, pid=None):
@@ -58,7 +64,13 @@ class Desktop:
         return [line for line in self.run_output(command).split() if line]
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=TIMEOUT)
+
+    def pixels(self, left, top, width, height):
+        """The screen's RGB bytes in a rectangle, row by row."""
+        return subprocess.run(
+            ["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
+            env=self.env, check=True, capture_output=True, timeout=TIMEOUT).stdout
 
     def close(self):
         for process in (self.wm, self.xvfb):
@@ -69,12 +81,26 @@ class Desktop:
                 process.kill()
 
 
+def read_places(executable):
+    """The designed places of the main window's controls, printed by `executable`:
+    name -> (left, top, width, height) in the client area."""
+    output = subprocess.run([executable], capture_output=True, text=True, check=True,
+                            timeout=TIMEOUT).stdout
+    places = {}
+    for line in output.splitlines():
+        name, *numbers = line.split()
+        places[name] = tuple(int(number) for number in numbers)
+    return places
+
+
 class Program:
     """The built program with `arguments`, started in `folder` or a fresh folder of its own."""
 
     MAIN_TITLE = "Знаниметр"
     INPUT_TITLE = "Ввод данных"
     CONFIRM_TITLE = "Confirm"
+    # The designed places of the controls (read_places), set once for every program.
+    places = {}
 
     def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None):
         self.desktop = desktop
@@ -142,18 +168,40 @@ class Program:
         self.desktop.xdotool("mousemove", str(left + x), str(top + y))
         self.desktop.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
 
+    def centre(self, control):
+        left, top, width, height = self.places[control]
+        return left + width // 2, top + height // 2
+
+    def pixels(self, control):
+        """The screen's RGB bytes where the design puts `control`."""
+        left, top = self.client_origin()
+        x, y, width, height = self.places[control]
+        return self.desktop.pixels(left + x, top + y, width, height)
+
+    def has_ink(self, control):
+        """Whether anything but the window's colour is painted where `control` is."""
+        data = self.pixels(control)
+        return any(data[i:i + 3] != FORM_COLOUR for i in range(0, len(data), 3))
+
+    def wait_painted(self, control):
+        """Waits until something is painted on `control`, such as a label's text."""
+        wait_until(lambda: self.has_ink(control), f"{control} to be painted")
+
     def click_next(self):
-        self.click(600, 472)
+        self.click(*self.centre("Button1"))
 
     def choose(self, position):
         """Clicks the radio button beside the answer at display position 1..4."""
-        self.click(24, (225, 284, 348, 412)[position - 1])
+        self.click(*self.centre(f"RadioButton{position}"))
 
     def answer(self, *positions):
-        """Answers one question per position: its radio button, then "Дальше"."""
+        """Answers one question per position: its radio button, then "Дальше"; each
+        time waits until the question's place shows something else."""
         for position in positions:
             self.choose(position)
+            before = self.pixels("Label1")
             self.click_next()
+            wait_until(lambda: self.pixels("Label1") != before, "the window to go on")
 
     def key(self, *keys):
         self.desktop.xdotool("key", *keys)

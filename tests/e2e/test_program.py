@@ -5,10 +5,9 @@ import os
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
-from desktop import Desktop, Program, wait_until
+from desktop import Desktop, Program, read_places, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -62,9 +61,13 @@ class ProgramTest(unittest.TestCase):
         return program
 
     def load(self, program, test_name, person, main_follows=True):
+        """Names the test and the person; unless a dialog follows, waits for the first
+        question's answers to be painted: the loading click is then over."""
         program.answer_input(test_name)
         program.click_next()
         program.answer_input(person, main_follows)
+        if main_follows:
+            program.wait_painted("Label2")
 
     def check_results(self, data, blocks, asked, answered=None, summary=True):
         """The results file agrees line by line with the test; returns the right count."""
@@ -97,12 +100,8 @@ class ProgramTest(unittest.TestCase):
         # The taskbar groups by the window's class: the program's title.
         self.assertIn('"znanimetr", "znanimetr"', DESKTOP.run_output(["xprop", "-id", program.main, "WM_CLASS"]))
         self.load(program, "test.txt", "Petrov Petr")
-        for position in (1, 2, 3, 4):
-            time.sleep(0.2)  # for the screenshot only: let the question be painted
-            if position == 1:
-                program.shot("question")
-            program.choose(position)
-            program.click_next()
+        program.shot("question")
+        program.answer(1, 2, 3, 4)
         program.wait_window(Program.CONFIRM_TITLE)
         program.shot("grade")
         program.key("Return")
@@ -137,6 +136,7 @@ class ProgramTest(unittest.TestCase):
                 program.wait_window(program.error_title)
                 program.key("Return")
                 program.wait_gone(program.error_title)
+                program.wait_active_main()  # the click is over: a prompt would have the keyboard
                 self.assertFalse(DESKTOP.visible_windows(Program.INPUT_TITLE, program.process.pid))
                 self.assertEqual(os.listdir(program.folder), ["test.txt"])
                 self.assertIsNone(program.process.poll())
@@ -157,9 +157,9 @@ class ProgramTest(unittest.TestCase):
                 program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
                 self.load(program, "test.txt", "Sidorova")
                 program.answer(2, 3)
-                time.sleep(0.2)
                 if how == "close box":
-                    subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True)
+                    subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True,
+                                   timeout=10)
                 else:
                     program.process.send_signal(getattr(signal, how))
                 self.assertEqual(program.wait_exit(), 0)
@@ -170,12 +170,13 @@ class ProgramTest(unittest.TestCase):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
         self.load(program, "test.txt", "Kuznetsov")
         program.answer(1, 2)
-        time.sleep(0.2)
+        # "3" and two logged questions of over 160 bytes each: two whole blocks on the disk.
+        results = program.path("Kuznetsov")
+        wait_until(lambda: os.path.getsize(results) >= 256, "two blocks on the disk")
         program.process.send_signal(signal.SIGKILL)
         program.wait_exit()
-        with open(program.path("Kuznetsov"), "rb") as results:
-            data = results.read()
-        # "3" and two logged questions of over 160 bytes each: two whole blocks on the disk.
+        with open(results, "rb") as file:
+            data = file.read()
         self.assertEqual(len(data), 256)
         self.assertTrue(data.startswith("3\r\nВопрос ".encode("cp1251")))
 
@@ -194,12 +195,11 @@ class ProgramTest(unittest.TestCase):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
         disk = program.path("disk")
         os.mkdir(disk)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True)
-        self.addCleanup(subprocess.run, ["umount", "--lazy", disk])
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True, timeout=10)
+        self.addCleanup(subprocess.run, ["umount", "--lazy", disk], timeout=10)
         with open(os.path.join(disk, "filler"), "wb") as filler:
             filler.write(b"x" * 4096)  # the one page the disk has
-        self.load(program, "test.txt", "disk/Petrov")
-        time.sleep(0.5)  # an error box would be up by now
+        self.load(program, "test.txt", "disk/Petrov")  # over once the question is up
         self.assertFalse(DESKTOP.visible_windows(program.error_title, program.process.pid))
         program.choose(1)
         program.click_next()
@@ -213,18 +213,13 @@ class ProgramTest(unittest.TestCase):
     def test_7_keyboard(self):
         program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})
         program.answer_input("test.txt")
-        left, top = program.client_origin()
 
         def radio1_mean():
-            shot = os.path.join(ARGS.shots, "keyboard-radio.png")
-            os.makedirs(ARGS.shots, exist_ok=True)
-            DESKTOP.screenshot(shot)
-            output = subprocess.run(
-                ["convert", shot, "-crop", f"33x33+{left + 8}+{top + 208}", "-colorspace", "Gray",
-                 "-format", "%[fx:mean]", "info:"], capture_output=True, text=True, check=True)
-            return float(output.stdout)
+            """How light RadioButton1's place is on the screen, from 0 to 1."""
+            data = program.pixels("RadioButton1")
+            return sum(data) / (255 * len(data))
 
-        time.sleep(0.2)
+        program.wait_painted("RadioButton1")
         unchecked = radio1_mean()
         program.key("Down")
         wait_until(lambda: radio1_mean() < unchecked - 0.002, "the first radio button to be checked")
@@ -237,8 +232,10 @@ def main():
     global ARGS, DESKTOP
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--places", required=True, help="prints the designed places of the controls")
     parser.add_argument("--shots", required=True)
     ARGS, rest = parser.parse_known_args()
+    Program.places = read_places(ARGS.places)
     DESKTOP = Desktop()
     try:
         result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
