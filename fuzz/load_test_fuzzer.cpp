@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <sys/mman.h>
@@ -26,7 +27,14 @@ public:
         return prompts++ == 0 ? testName : "/dev/null";
     }
     int messageDlg(const std::string&, vcl::TMsgDlgType, vcl::TMsgDlgButtons) override { return vcl::mrYes; }
-    void errorBox(const std::string&, const std::string&) override {}
+    // A test's fault is reported and the run goes on; an index outside a table is a bug.
+    void errorBox(const std::string&, const std::string& message) override
+    {
+        if (message.rfind(quiz::kRangeCheckError, 0) == 0) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            std::abort();
+        }
+    }
 };
 
 std::uint32_t fixedSeed()

@@ -9,6 +9,9 @@
 
 namespace quiz {
 
+// How the error box's message of an index outside a table begins.
+inline constexpr char kRangeCheckError[] = "Range check error";
+
 template <class T, std::size_t N>
 class OneBasedArray {
 public:
@@ -21,7 +24,7 @@ private:
     static std::size_t slot(int index)
     {
         if (index < 1 || index > kHigh)
-            throw std::out_of_range("Range check error: index " + std::to_string(index)
+            throw std::out_of_range(kRangeCheckError + (": index " + std::to_string(index))
                                     + " outside 1.." + std::to_string(kHigh));
         return static_cast<std::size_t>(index - 1);
     }

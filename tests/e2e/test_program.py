@@ -213,16 +213,20 @@ class ProgramTest(unittest.TestCase):
     def test_7_keyboard(self):
         program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})
         program.answer_input("test.txt")
+        left, top = program.client_origin()
 
-        def radio1_mean():
-            """How light RadioButton1's place is on the screen, from 0 to 1."""
-            data = program.pixels("RadioButton1")
+        def indicator_lightness(n):
+            """How light radio button n is on the screen, from 0 to 1, in a band across
+            its middle: the same size for every radio button, the indicator inside it."""
+            x, _, width, _ = program.places[f"RadioButton{n}"]
+            _, y = program.centre(f"RadioButton{n}")
+            data = DESKTOP.pixels(left + x, top + y - 10, width, 21)
             return sum(data) / (255 * len(data))
 
-        program.wait_painted("RadioButton1")
-        unchecked = radio1_mean()
+        # Checked, the first is darker than the second, which looks as the first did.
         program.key("Down")
-        wait_until(lambda: radio1_mean() < unchecked - 0.002, "the first radio button to be checked")
+        wait_until(lambda: indicator_lightness(1) < indicator_lightness(2) - 0.01,
+                   "the first radio button to be checked")
         program.key("Tab")
         program.key("space")
         program.wait_window(Program.INPUT_TITLE)

@@ -16,7 +16,12 @@ TEST(OneBasedArray, IndexesFromOneAndRefusesEveryIndexOutside)
     EXPECT_EQ(constant[2], 20);
     for (int outside : {0, 5, -1, 1 << 30}) {
         EXPECT_THROW(table[outside], std::out_of_range) << outside;
-        EXPECT_THROW(constant[outside], std::out_of_range) << outside;
+        try {
+            [[maybe_unused]] const int& ignored = constant[outside];
+            ADD_FAILURE() << outside << " was accepted";
+        } catch (const std::out_of_range& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(quiz::kRangeCheckError, 0), 0u) << error.what();
+        }
     }
 }
 
