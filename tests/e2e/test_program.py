@@ -117,6 +117,7 @@ class ProgramTest(unittest.TestCase):
         program.shot("error")
         program.key("Return")
         program.wait_gone(program.error_title)
+        program.wait_active_main()
         self.assertTrue(DESKTOP.visible_windows(Program.MAIN_TITLE, program.process.pid))
         self.assertIsNotNone(error)
         program.write("later.txt", test_file(2, 1, WHOLE_TEST[:2]))
@@ -207,6 +208,7 @@ class ProgramTest(unittest.TestCase):
         program.shot("full-disk")
         program.key("Return")
         program.wait_gone(program.error_title)
+        program.wait_active_main()  # the click is over: the program goes on
         self.assertTrue(DESKTOP.visible_windows(Program.MAIN_TITLE, program.process.pid))
         self.assertIsNone(program.process.poll())
 
