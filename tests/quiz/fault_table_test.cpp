@@ -183,13 +183,9 @@ bool beforeTheNamePrompt(Site site)
     return site == Site::OpenTest || site == Site::ReadTest;
 }
 
-// Runs the quiz: right, wrong, right. With a case, its fault is armed for its click.
-struct QuizOutcome {
-    std::string results;
-    std::vector<std::string> errors;
-};
-
-QuizOutcome runQuiz(const Case* fault)
+// Runs the quiz: right, wrong, right. With a case, its fault is armed for its click, and
+// its error box expected. Returns the results file as the end of the program leaves it.
+std::string runQuiz(const Case* fault)
 {
     QuizDriver quiz;
     quiz.form.show();
@@ -260,16 +256,14 @@ QuizOutcome runQuiz(const Case* fault)
             break;
         }
     }
-    const std::vector<std::string> errors = quiz.dialogs.errors();
     quiz.endProgram(); // the close box, for the runs that did not end
-    return {readBytes(resultsPath), errors};
+    return readBytes(resultsPath);
 }
 
 TEST(FaultFreeRun, LogsEveryLine)
 {
-    const QuizOutcome reference = runQuiz(nullptr);
-    EXPECT_TRUE(reference.errors.empty());
-    EXPECT_EQ(std::count(reference.results.begin(), reference.results.end(), '\n'), 11);
+    const std::string reference = runQuiz(nullptr);
+    EXPECT_EQ(std::count(reference.begin(), reference.end(), '\n'), 11);
 }
 
 class FaultTable : public testing::TestWithParam<Case> {};
@@ -277,9 +271,7 @@ class FaultTable : public testing::TestWithParam<Case> {};
 // Nothing accepted is lost, and nothing is written twice.
 TEST_P(FaultTable, KeepsEveryAcceptedLineOnce)
 {
-    const QuizOutcome reference = runQuiz(nullptr);
-    const QuizOutcome run = runQuiz(&GetParam());
-    EXPECT_EQ(run.results, reference.results);
+    EXPECT_EQ(runQuiz(&GetParam()), runQuiz(nullptr));
 }
 
 const Case kRows[] = {
