@@ -10,9 +10,6 @@ import time
 
 TIMEOUT = 10.0
 
-# The main window's colour, clSkyBlue, as the screen shows it.
-FORM_COLOUR = bytes((0xA6, 0xCA, 0xF0))
-
 
 def wait_until(predicate, what, timeout=TIMEOUT):
     """Polls `predicate` until it returns a true value, which is returned."""
@@ -168,20 +165,27 @@ class Program:
         self.desktop.xdotool("mousemove", str(left + x), str(top + y))
         self.desktop.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
 
+    def place(self, control):
+        """Where the design puts `control`: left, top, width, height in the client area."""
+        if not self.places:
+            raise AssertionError("the designed places were not read (Program.places = read_places(...))")
+        return self.places[control]
+
     def centre(self, control):
-        left, top, width, height = self.places[control]
+        left, top, width, height = self.place(control)
         return left + width // 2, top + height // 2
 
     def pixels(self, control):
         """The screen's RGB bytes where the design puts `control`."""
         left, top = self.client_origin()
-        x, y, width, height = self.places[control]
+        x, y, width, height = self.place(control)
         return self.desktop.pixels(left + x, top + y, width, height)
 
     def has_ink(self, control):
-        """Whether anything but the window's colour is painted where `control` is."""
+        """Whether more than one colour shows where `control` is: something is painted on
+        it, not only its background."""
         data = self.pixels(control)
-        return any(data[i:i + 3] != FORM_COLOUR for i in range(0, len(data), 3))
+        return len({data[i:i + 3] for i in range(0, len(data), 3)}) > 1
 
     def wait_painted(self, control):
         """Waits until something is painted on `control`, such as a label's text."""

@@ -61,13 +61,14 @@ class ProgramTest(unittest.TestCase):
         return program
 
     def load(self, program, test_name, person, main_follows=True):
-        """Names the test and the person; unless a dialog follows, waits for the first
-        question's answers to be painted: the loading click is then over."""
+        """Names the test and the person; unless a dialog follows, waits for the count of
+        right answers to be painted, which the loading click shows last. (Label6 lies
+        clear of the dialogs, which leave stale pixels until the window repaints.)"""
         program.answer_input(test_name)
         program.click_next()
         program.answer_input(person, main_follows)
         if main_follows:
-            program.wait_painted("Label2")
+            program.wait_painted("Label6")
 
     def check_results(self, data, blocks, asked, answered=None, summary=True):
         """The results file agrees line by line with the test; returns the right count."""
@@ -220,7 +221,7 @@ class ProgramTest(unittest.TestCase):
         def indicator_lightness(n):
             """How light radio button n is on the screen, from 0 to 1, in a band across
             its middle: the same size for every radio button, the indicator inside it."""
-            x, _, width, _ = program.places[f"RadioButton{n}"]
+            x, _, width, _ = program.place(f"RadioButton{n}")
             _, y = program.centre(f"RadioButton{n}")
             data = DESKTOP.pixels(left + x, top + y - 10, width, 21)
             return sum(data) / (255 * len(data))
