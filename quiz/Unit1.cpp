@@ -94,8 +94,8 @@ void TForm1::loadtest()
     s.testfile.skipLine();
     s.asked = s.testfile.readInteger();
     s.testfile.skipLine();
-    if (const auto refusal = refusalOf(s.total, s.asked))
-        throw std::runtime_error(*refusal);
+    if (const auto refusal = refusalFor(s.total, s.asked))
+        throw std::runtime_error(refusalText(*refusal, s.total, s.asked));
 
     Label1.setCaption(kWelcome);
     Label5.setCaption(runtime::formatNumbers(kWillBeAsked, {s.asked, s.total}));
