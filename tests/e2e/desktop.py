@@ -78,16 +78,23 @@ class Desktop:
                 process.kill()
 
 
-def read_places(executable):
-    """The designed places of the main window's controls, printed by `executable`:
-    name -> (left, top, width, height) in the client area."""
-    output = subprocess.run([executable], capture_output=True, text=True, check=True,
-                            timeout=TIMEOUT).stdout
-    places = {}
-    for line in output.splitlines():
-        name, *numbers = line.split()
-        places[name] = tuple(int(number) for number in numbers)
-    return places
+_PLACES = {}
+
+
+def designed_place(control):
+    """Where the design puts a control of the main window: left, top, width, height in
+    the client area. Read once from the program that ZNANIMETR_FORM1_PLACES names, which
+    the build makes and CTest passes."""
+    if not _PLACES:
+        program = os.environ.get("ZNANIMETR_FORM1_PLACES")
+        if not program:
+            raise AssertionError("ZNANIMETR_FORM1_PLACES does not name the program that prints the places")
+        output = subprocess.run([program], capture_output=True, text=True, check=True,
+                                timeout=TIMEOUT).stdout
+        for line in output.splitlines():
+            name, *numbers = line.split()
+            _PLACES[name] = tuple(int(number) for number in numbers)
+    return _PLACES[control]
 
 
 class Program:
@@ -96,8 +103,6 @@ class Program:
     MAIN_TITLE = "Знаниметр"
     INPUT_TITLE = "Ввод данных"
     CONFIRM_TITLE = "Confirm"
-    # The designed places of the controls (read_places), set once for every program.
-    places = {}
 
     def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None):
         self.desktop = desktop
@@ -165,20 +170,14 @@ class Program:
         self.desktop.xdotool("mousemove", str(left + x), str(top + y))
         self.desktop.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
 
-    def place(self, control):
-        """Where the design puts `control`: left, top, width, height in the client area."""
-        if not self.places:
-            raise AssertionError("the designed places were not read (Program.places = read_places(...))")
-        return self.places[control]
-
     def centre(self, control):
-        left, top, width, height = self.place(control)
+        left, top, width, height = designed_place(control)
         return left + width // 2, top + height // 2
 
     def pixels(self, control):
         """The screen's RGB bytes where the design puts `control`."""
         left, top = self.client_origin()
-        x, y, width, height = self.place(control)
+        x, y, width, height = designed_place(control)
         return self.desktop.pixels(left + x, top + y, width, height)
 
     def has_ink(self, control):

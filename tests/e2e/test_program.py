@@ -7,7 +7,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import Desktop, Program, read_places, wait_until
+from desktop import Desktop, Program, designed_place, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -221,7 +221,7 @@ class ProgramTest(unittest.TestCase):
         def indicator_lightness(n):
             """How light radio button n is on the screen, from 0 to 1, in a band across
             its middle: the same size for every radio button, the indicator inside it."""
-            x, _, width, _ = program.place(f"RadioButton{n}")
+            x, _, width, _ = designed_place(f"RadioButton{n}")
             _, y = program.centre(f"RadioButton{n}")
             data = DESKTOP.pixels(left + x, top + y - 10, width, 21)
             return sum(data) / (255 * len(data))
@@ -239,10 +239,8 @@ def main():
     global ARGS, DESKTOP
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--places", required=True, help="prints the designed places of the controls")
     parser.add_argument("--shots", required=True)
     ARGS, rest = parser.parse_known_args()
-    Program.places = read_places(ARGS.places)
     DESKTOP = Desktop()
     try:
         result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result

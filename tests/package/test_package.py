@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from desktop import Desktop, read_places, wait_until  # noqa: E402
+from desktop import Desktop, designed_place, wait_until  # noqa: E402
 
 ARGS = None
 
@@ -113,7 +113,7 @@ class PackageTest(unittest.TestCase):
         desktop.xdotool("key", "Return")
         wait_until(lambda: not desktop.visible_windows("Ввод данных", process.pid), "the prompt to go")
         main = window("Знаниметр")
-        left, top, width, height = read_places(ARGS.places)["Button1"]
+        left, top, width, height = designed_place("Button1")
         desktop.xdotool("mousemove", "--window", main, str(left + width // 2), str(top + height // 2),
                         "click", "1")
         prompt = window("Ввод данных")
@@ -133,7 +133,6 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--places", required=True, help="prints the designed places of the controls")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
