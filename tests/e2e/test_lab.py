@@ -10,7 +10,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import Desktop, Program, wait_until
+from desktop import TIMEOUT, Desktop, Program, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -91,7 +91,7 @@ class LabTest(unittest.TestCase):
 
         def clipboard():
             result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=DESKTOP.env,
-                                    capture_output=True)
+                                    capture_output=True, timeout=TIMEOUT)
             return result.stdout.decode("utf-8") if result.returncode == 0 else None
         return wait_until(clipboard, "the field's selected text on the clipboard")
 
@@ -101,6 +101,7 @@ class LabTest(unittest.TestCase):
         program.wait_active_main()
         program.click_next()
         program.answer_input(person)
+        program.wait_painted("Label6")  # the loading click is over
         program.answer(1)
         program.wait_window(Program.CONFIRM_TITLE)
         program.key("Return")
@@ -152,13 +153,13 @@ class LabTest(unittest.TestCase):
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
             env.pop(name, None)
         written = subprocess.run([ARGS.program, "--launcher", test, results + "/", "--title", "5 «А»"],
-                                 cwd=home, env=env, capture_output=True, text=True)
+                                 cwd=home, env=env, capture_output=True, text=True, timeout=TIMEOUT)
         self.assertEqual(written.returncode, 0, written.stderr)
         launchers = [os.path.join(home, ".local/share/applications/znanimetr-geo-50%.desktop"),
                      os.path.join(home, "Desktop/znanimetr-geo-50%.desktop")]
         self.assertEqual(written.stdout, "".join(f"Ярлык записан: {path}\n" for path in launchers))
         for path in launchers:
-            subprocess.run(["desktop-file-validate", path], check=True)
+            subprocess.run(["desktop-file-validate", path], check=True, timeout=TIMEOUT)
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.read(launchers[0], encoding="utf-8")
@@ -194,7 +195,7 @@ class LabTest(unittest.TestCase):
         with open(copy, "w", encoding="utf-8") as file:
             file.write(text)
         subprocess.run(["gio", "launch", copy], env=dict(DESKTOP.env, HOME=home), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
         wait_until(lambda: os.path.exists(record), "the recorder to run")
         with open(record, encoding="utf-8") as file:
             return file.read().splitlines()
