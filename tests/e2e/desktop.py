@@ -97,6 +97,18 @@ def designed_place(control):
     return _PLACES[control]
 
 
+def centre_of(control):
+    """The middle of a control's designed place, in the client area."""
+    left, top, width, height = designed_place(control)
+    return left + width // 2, top + height // 2
+
+
+def bare_area():
+    """A point of the client area where no control is: just below Label1."""
+    left, top, width, height = designed_place("Label1")
+    return left + width // 2, top + height + 7
+
+
 class Program:
     """The built program with `arguments`, started in `folder` or a fresh folder of its own."""
 
@@ -170,10 +182,6 @@ class Program:
         self.desktop.xdotool("mousemove", str(left + x), str(top + y))
         self.desktop.xdotool("click", "--repeat", str(repeat), "--delay", "80", "1")
 
-    def centre(self, control):
-        left, top, width, height = designed_place(control)
-        return left + width // 2, top + height // 2
-
     def pixels(self, control):
         """The screen's RGB bytes where the design puts `control`."""
         left, top = self.client_origin()
@@ -191,11 +199,11 @@ class Program:
         wait_until(lambda: self.has_ink(control), f"{control} to be painted")
 
     def click_next(self):
-        self.click(*self.centre("Button1"))
+        self.click(*centre_of("Button1"))
 
     def choose(self, position):
         """Clicks the radio button beside the answer at display position 1..4."""
-        self.click(*self.centre(f"RadioButton{position}"))
+        self.click(*centre_of(f"RadioButton{position}"))
 
     def answer(self, *positions):
         """Answers one question per position: its radio button, then "Дальше"; each

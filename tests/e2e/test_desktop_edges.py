@@ -8,10 +8,9 @@ import signal
 import socket
 import subprocess
 import sys
-import time
 import unittest
 
-from desktop import Desktop, Program
+from desktop import TIMEOUT, Desktop, Program, bare_area, centre_of, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -22,9 +21,6 @@ DESKTOP = None
 SAME_ANSWERS = [[f"Вопрос {i}"] + [f"Ответ на вопрос {i}"] * 4 for i in range(1, 6)]
 ANSWER_OF = {block[0]: block[1] for block in SAME_ANSWERS}
 
-RADIO = {position: (24, y) for position, y in zip((1, 2, 3, 4), (225, 284, 348, 412))}
-NEXT = (600, 472)
-BARE = (300, 470)
 
 
 def results_shape(data):
@@ -50,7 +46,7 @@ class EdgesTest(unittest.TestCase):
     def burst(self, program, actions, lagging):
         """Sends every action in one xdotool command, with no pause between; while `lagging`
         (the program or the window manager), when given, is stopped, so that all of them are
-        queued before it runs on."""
+        queued before it runs on: xdotool ends only when the X server has taken them all."""
         left, top = program.client_origin()
         command = []
         for action in actions:
@@ -64,7 +60,6 @@ class EdgesTest(unittest.TestCase):
         lagging.send_signal(signal.SIGSTOP)
         try:
             program.desktop.xdotool(*command)
-            time.sleep(0.3)
         finally:
             lagging.send_signal(signal.SIGCONT)
 
@@ -94,18 +89,18 @@ class EdgesTest(unittest.TestCase):
         slow.key("Return")
         slow.wait_gone(Program.INPUT_TITLE)
         slow.wait_active_main()
-        for position in positions:
-            time.sleep(0.3)
-            slow.choose(position)
-            time.sleep(0.3)
-            slow.click_next()
+        slow.wait_painted("Label6")  # the loading click is over
+        slow.answer(*positions)  # each advance seen on the screen before the next answer
         expected = results_shape(self.finish(slow, "Petrov"))
         self.assertEqual(expected, (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
-        everything = ["Return"] + [point for p in positions for point in (RADIO[p], NEXT)]
+        def radio(position):
+            return centre_of(f"RadioButton{position}")
+
+        everything = ["Return"] + [point for p in positions for point in (radio(p), centre_of("Button1"))]
         # While the window manager is stopped the X server queues the pointer's events and
         # then reports them all where the pointer has gone: only the first click is known.
-        first_question = ["Return", RADIO[positions[0]], NEXT]
+        first_question = ["Return", radio(positions[0]), centre_of("Button1")]
         cases = {
             "nothing lags": (everything, lambda program: None),
             "the program lags": (everything, lambda program: program.process),
@@ -128,10 +123,9 @@ class EdgesTest(unittest.TestCase):
                 program.answer_input("test.txt")
                 program.key(key)  # Button1 has the focus at start
                 program.answer_input("Petrov")
-                time.sleep(0.3)
+                program.wait_painted("Label6")  # the loading click is over
                 program.key("space")  # no control has the focus: nothing is chosen
-                time.sleep(0.3)
-                program.click(*BARE)
+                program.click(*bare_area())
                 data = self.finish(program, "Petrov")
                 self.assertEqual(data.split(b"\r\n")[2], b"", data)
 
@@ -197,6 +191,7 @@ class EdgesTest(unittest.TestCase):
                 program.answer_input(special(program))
                 program.click_next()
                 self.wait_error_box(program)
+                program.wait_active_main()  # the click is over: the program goes on
                 self.assertIsNone(program.process.poll())
         for special in (fifo, unix_socket, dev_null):
             with self.subTest(f"{special.__name__} as the name"):
@@ -209,6 +204,7 @@ class EdgesTest(unittest.TestCase):
                 program.shot("special-name")
                 program.key("Return")
                 program.wait_gone(program.error_title)
+                program.wait_active_main()
                 self.assertIsNone(program.process.poll())
 
     def test_5_the_display_going_away_keeps_every_logged_line(self):
@@ -218,8 +214,7 @@ class EdgesTest(unittest.TestCase):
         program.answer_input("test.txt")
         program.click_next()
         program.answer_input("Sidorov")
-        program.answer(2, 3)
-        time.sleep(0.3)
+        program.answer(2, 3)  # waits until the third question is up
         desktop.xvfb.terminate()
         program.wait_exit()
         with open(program.path("Sidorov"), "rb") as results:
@@ -234,12 +229,10 @@ class EdgesTest(unittest.TestCase):
         program.answer_input("missing.txt")
         program.click_next()
         box = program.wait_window(program.error_title)
-        time.sleep(0.3)  # let the window manager draw the frame
-        runs = title_text_runs(program.desktop, box)
+        runs = wait_until(lambda: title_text_runs(program.desktop, box), "the caption to be drawn")
         program.shot("error-caption")
         # The caption drawn whole has no gap as wide as a space: "zn... etr" has two.
         gaps = [after[0] - before[1] for before, after in zip(runs, runs[1:])]
-        self.assertTrue(runs, "no caption drawn")
         self.assertLess(max(gaps, default=0), 3, runs)
 
 
@@ -257,7 +250,7 @@ def title_text_runs(desktop, window):
     desktop.screenshot(shot)
     raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
                           "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True).stdout
+                         capture_output=True, check=True, timeout=TIMEOUT).stdout
     columns = [raw[x::width] for x in range(width)]
     # The bar's gradient runs from top to bottom: a column without anything drawn is the
     # commonest column.

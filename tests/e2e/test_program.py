@@ -7,7 +7,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import Desktop, Program, designed_place, wait_until
+from desktop import Desktop, Program, centre_of, designed_place, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -222,7 +222,7 @@ class ProgramTest(unittest.TestCase):
             """How light radio button n is on the screen, from 0 to 1, in a band across
             its middle: the same size for every radio button, the indicator inside it."""
             x, _, width, _ = designed_place(f"RadioButton{n}")
-            _, y = program.centre(f"RadioButton{n}")
+            _, y = centre_of(f"RadioButton{n}")
             data = DESKTOP.pixels(left + x, top + y - 10, width, 21)
             return sum(data) / (255 * len(data))
 

@@ -86,7 +86,7 @@ TEST_F(TextFileSharing, TheOpenTestCannotBeCreatedUnderAnyOfItsNames)
                                    m_dir.file(".") + "/test.txt"}) {
         SCOPED_TRACE(name);
         m_results.assign(name);
-        EXPECT_INOUT_ERROR(m_results.rewrite(), 32);
+        EXPECT_INOUT_ERROR(m_results.rewrite(), runtime::kSharingViolation);
         EXPECT_FALSE(m_results.isOpen());
         EXPECT_EQ(readBytes(m_testPath), kTest);
     }
@@ -100,7 +100,7 @@ TEST_F(TextFileSharing, AResultsFileAnotherProgramHoldsStaysAsItWas)
     OtherOpening other(m_resultsPath);
     ASSERT_TRUE(other.lock(F_WRLCK));
     m_results.assign(m_resultsPath);
-    EXPECT_INOUT_ERROR(m_results.rewrite(), 32);
+    EXPECT_INOUT_ERROR(m_results.rewrite(), runtime::kSharingViolation);
     EXPECT_EQ(readBytes(m_resultsPath), otherResults);
 }
 
@@ -137,7 +137,7 @@ TEST_F(TextFileSharing, ATestBeingWrittenIsNotOpened)
     m_test.assign(m_testPath);
     m_test.reset();
     EXPECT_FALSE(m_test.isOpen());
-    EXPECT_INOUT_ERROR(m_test.readInteger(), 104);
+    EXPECT_INOUT_ERROR(m_test.readInteger(), runtime::kFileNotOpenForInput);
 }
 
 // Names that are no disk file: each is refused at once, never waited on.
@@ -156,14 +156,14 @@ TEST_F(TextFileSharing, SpecialFilesAreRefusedWithoutBlocking)
         SCOPED_TRACE(name);
         m_test.assign(name);
         m_test.reset();
-        EXPECT_INOUT_ERROR(m_test.readInteger(), 104);
+        EXPECT_INOUT_ERROR(m_test.readInteger(), runtime::kFileNotOpenForInput);
         m_results.assign(name);
-        EXPECT_INOUT_ERROR(m_results.rewrite(), 105);
+        EXPECT_INOUT_ERROR(m_results.rewrite(), runtime::kFileNotOpenForOutput);
     }
     // A FIFO that someone reads opens for writing, and is refused all the same.
     OtherOpening reader(fifo, O_RDONLY | O_NONBLOCK);
     m_results.assign(fifo);
-    EXPECT_INOUT_ERROR(m_results.rewrite(), 105);
+    EXPECT_INOUT_ERROR(m_results.rewrite(), runtime::kFileNotOpenForOutput);
     ::close(server);
 }
 
