@@ -7,7 +7,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import Desktop, Program, wait_until
+from desktop import TIMEOUT, Desktop, Program, designed_place, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -17,10 +17,13 @@ BLOCK = ["Столица России — «Ёлкино» или №1?", "Мо�
 SUMMARY_COUNT = "Количество правильных ответов"
 SUMMARY_GRADE = "Ваша оценка"
 
-# Label1, then the first 33 rows of Label2..Label5 (the answers' labels): x, y, width, height
-# in the client area.
-QUESTION_AREA = (8, 8, 689, 185)
-ANSWER_AREAS = [(56, y, 641, 33) for y in (208, 264, 328, 392)]
+
+def answer_areas():
+    """Label2..Label5 (the answers' labels) cut to the height of the lowest of them, so
+    that the four compare alike: x, y, width, height in the client area."""
+    places = [designed_place(f"Label{n}") for n in range(2, 6)]
+    height = min(place[3] for place in places)
+    return [place[:3] + (height,) for place in places]
 
 
 def test_text(encoding):
@@ -35,6 +38,7 @@ class Utf8TestInTheWindow(unittest.TestCase):
         program.answer_input("test.txt")
         program.click_next()
         program.answer_input("Ivanova Olga")
+        program.wait_painted("Label6")  # the loading click is over
         return program
 
     def painted(self, program):
@@ -47,9 +51,9 @@ class Utf8TestInTheWindow(unittest.TestCase):
         def pixels(area):
             x, y, width, height = area
             return subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left + x}+{top + y}",
-                                   "+repage", "rgb:-"], capture_output=True, check=True).stdout
+                                   "+repage", "rgb:-"], capture_output=True, check=True, timeout=TIMEOUT).stdout
 
-        return pixels(QUESTION_AREA), sorted(pixels(area) for area in ANSWER_AREAS)
+        return pixels(designed_place("Label1")), sorted(pixels(area) for area in answer_areas())
 
     def test_utf8_test_looks_as_windows_1251_and_logs_windows_1251(self):
         reference = self.start("utf8-reference-cp1251", test_text("cp1251"))

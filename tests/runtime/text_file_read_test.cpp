@@ -189,7 +189,7 @@ TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
 TEST_F(TextFileRead, AByteOrderMarkIsStillError106)
 {
     runtime::TextFile& file = open("\xEF\xBB\xBF" "3\r\n2\r\nСтолица\r\n");
-    EXPECT_INOUT_ERROR(file.readInteger(), 106);
+    EXPECT_INOUT_ERROR(file.readInteger(), runtime::kInvalidNumericInput);
     EXPECT_FALSE(file.convertedFromUtf8());
 }
 
