@@ -23,10 +23,8 @@ void installFontSubstitutes()
 
 QString toQString(std::string_view cp1251)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(cp1251.size()));
-    for (char byte : cp1251)
-        text += QChar(runtime::cp1251ToUnicode(static_cast<unsigned char>(byte)));
+    QString text(static_cast<qsizetype>(cp1251.size()), Qt::Uninitialized);
+    runtime::cp1251ToUtf16(cp1251, reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
 
