@@ -149,8 +149,8 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
     LabelLayout result;
     result.size = size;
     const qsizetype length = source.length();
-    if (length == 0)
-        return result;
+    if (!source.inkFrom(0))
+        return result; // nothing to draw, nothing to cut, no font to load
 
     const qreal width = std::max(0, size.width());
     const qreal leading = QFontMetricsF(font).leading();

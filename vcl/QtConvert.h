@@ -17,7 +17,9 @@ QString toQString(std::string_view cp1251);
 std::string fromQString(const QString& text);
 
 QColor toQColor(TColor color);
-// Installs the substitutes for the designed faces on first use.
+// A family by the name of an installed face: asking Qt for a family that is not installed
+// starts a search for a fallback face. Unknown names stay as they are.
+QString installedFamily(const QString& family);
 QFont toQFont(const TFont& font);
 
 } // namespace vcl

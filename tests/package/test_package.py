@@ -83,7 +83,7 @@ class PackageTest(unittest.TestCase):
         depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
                                  text=True, check=True).stdout
         for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "fonts-liberation",
-                        "fonts-texgyre"]:
+                        "fonts-urw-base35", "fonts-texgyre"]:
             self.assertIn(package, depends)
 
     def test_started_from_the_menu_it_works_in_the_home_folder(self):
