@@ -132,13 +132,14 @@ private:
     std::string_view m_text;
 };
 
-// Enough characters to fill the rectangle with all but the narrowest glyphs, and a line more.
+// Enough characters for the lines that show and one more, unless the glyphs are narrower
+// than half the average; when they are, the prefix grows.
 qsizetype firstGuess(const QFont& font, QSize size)
 {
     const QFontMetrics metrics(font);
-    const qsizetype lines = size.height() / std::max(1, metrics.lineSpacing()) + 3;
-    const qsizetype perLine = size.width() * 4 / std::max(1, metrics.averageCharWidth()) + 16;
-    return lines * perLine + 64;
+    const qsizetype lines = size.height() / std::max(1, metrics.lineSpacing()) + 2;
+    const qsizetype perLine = size.width() * 2 / std::max(1, metrics.averageCharWidth()) + 8;
+    return lines * perLine + 16;
 }
 
 // Lays out the first n characters as the label shows them. The lines down to the one that
