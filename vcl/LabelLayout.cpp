@@ -171,8 +171,9 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
         layout->setFormats(shown.underlines);
         layout->setCacheEnabled(true);
 
+        // Each line starts on a whole pixel, a leading below the one above.
         layout->beginLayout();
-        qreal y = -leading;
+        qreal bottom = -leading;
         int lines = 0;
         bool full = false;
         bool final = n == length;
@@ -182,16 +183,15 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
             if (!line.isValid())
                 break;
             line.setLineWidth(width);
-            y = std::ceil(y + leading);
-            line.setPosition(QPointF(0, y));
+            line.setPosition(QPointF(0, std::ceil(bottom + leading)));
             if (full) {
                 final = final || line.textStart() + line.textLength() < shown.text.size();
                 break;
             }
-            y += line.ascent() + line.descent();
+            bottom = line.y() + line.ascent() + line.descent();
             widest = std::max(widest, line.naturalTextWidth());
             ++lines;
-            full = y >= size.height();
+            full = bottom >= size.height();
         }
         layout->endLayout();
         if (!final)
@@ -205,7 +205,7 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
         const bool inkAfter = shown.inkIn(shownEnd, shown.text.size())
                               || (n < length && source.inkFrom(unshown));
         result.cut = widest > width || inkAfter
-                     || (y > size.height() && shown.inkIn(last.textStart(), shownEnd));
+                     || (bottom > size.height() && shown.inkIn(last.textStart(), shownEnd));
         result.lines = std::move(layout);
         result.shownLines = lines;
         return result;

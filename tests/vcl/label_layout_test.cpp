@@ -3,10 +3,12 @@
 #include "vcl/QtConvert.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,10 @@ TEST(LabelLayout, TellsWhetherTheTextIsCut)
         EXPECT_EQ(vcl::layoutLabelCaption(font, label.size, c.text).cut, c.cut)
             << c.text.substr(0, 60);
     }
+    // A line that ends on the bottom edge is whole; one pixel less cuts it.
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font).height()));
+    EXPECT_FALSE(vcl::layoutLabelCaption(font, {641, lineHeight}, "One line").cut);
+    EXPECT_TRUE(vcl::layoutLabelCaption(font, {641, lineHeight - 1}, "One line").cut);
     // A label tall enough for every line of a text does not cut it.
     const std::string lines = repeated("word ", 30);
     EXPECT_FALSE(vcl::layoutLabelCaption(font, {641, 200}, lines).cut);
