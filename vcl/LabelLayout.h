@@ -18,17 +18,20 @@ class QTextLayout;
 namespace vcl {
 
 struct LabelLayout {
-    // The lines that show, the last one perhaps only in part; null for an empty text.
+    // The lines that show, the last one perhaps only in part (and one more below them);
+    // null for a text that draws nothing.
     std::shared_ptr<const QTextLayout> lines;
     int shownLines = 0;
     // Some text falls outside the rectangle: below it, or a word wider than the label.
     bool cut = false;
+    // The label's width and height.
     QSize size;
 
     // Draws the lines with the painter's pen, clipped to the rectangle at `topLeft`.
     void draw(QPainter& painter, QPoint topLeft = {}) const;
 };
 
+// The layout of `text` in a label of `size` whose font is `font`.
 LabelLayout layoutLabelText(const QFont& font, QSize size, const QString& text);
 // The same for a text in Windows-1251; only the part that can show is converted.
 LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view cp1251);
