@@ -48,19 +48,20 @@ def test_bytes(size):
     return b"3\r\n2\r\n" + blocks
 
 
-def drawings_until_quiet(connection, deadline=60.0):
-    """Times of the damage reports that arrive until none has come for QUIET seconds."""
+def drawings_until_quiet(connection, first_within=QUIET, deadline=60.0):
+    """Times of the damage reports that arrive until none has come for QUIET seconds, or
+    none at all for `first_within` seconds."""
     times = []
     start = time.monotonic()
-    last = start
-    while time.monotonic() - last < QUIET and time.monotonic() - start < deadline:
+    while True:
+        now = time.monotonic()
+        if now - start > deadline or (times and now - times[-1] > QUIET) \
+                or (not times and now - start > first_within):
+            return times
         while connection.pending_events():
-            event = connection.next_event()
-            if type(event).__name__ == "DamageNotify":
-                last = time.monotonic()
-                times.append(last)
+            if type(connection.next_event()).__name__ == "DamageNotify":
+                times.append(time.monotonic())
         select.select([connection.fileno()], [], [], 0.01)
-    return times
 
 
 def peak_memory_kib(pid):
@@ -93,7 +94,7 @@ def measure(desktop, executable, data):
         start = time.monotonic()
         xtest.fake_input(connection, X.ButtonRelease, 1)
         connection.flush()
-        drawings = drawings_until_quiet(connection)
+        drawings = drawings_until_quiet(connection, first_within=60.0)
         if not drawings:
             raise RuntimeError("the window drew nothing after the click")
         elapsed = drawings[-1] - start
