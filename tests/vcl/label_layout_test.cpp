@@ -47,7 +47,7 @@ QImage drawnByLayout(const Label& label, const QString& text)
     return image;
 }
 
-// Qt's own drawing of text like a Win32 label, which the layout must match.
+// Qt's own drawing of a wrapped text with mnemonics, which the layout must match.
 QImage drawnByQt(const Label& label, const QString& text)
 {
     QImage image = blank(label.size);
