@@ -33,7 +33,7 @@ std::string fromQString(const QString& text)
 
 // Installed faces nearest to the designed ones, best first. Liberation Serif has the metrics
 // of Times New Roman. Z003 is a chancery face like Monotype Corsiva, with Cyrillic letters;
-// "[UKWN]" is the foundry of its OpenType file, which loads faster than its Type 1 files.
+// "[UKWN]" is the foundry of its OpenType file; without it Qt opens one of its Type 1 files.
 // TeX Gyre Chorus has no Cyrillic letters. "Sans Serif", Qt's default face here, is an alias
 // that fontconfig resolves to DejaVu Sans on Debian.
 QString installedFamily(const QString& family)
