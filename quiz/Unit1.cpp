@@ -166,10 +166,10 @@ void TForm1::nextquestion()
             s.perm[i] = runtime::random(4) + 1;
         s.shown[s.perm[i]] = s.answers[question][i];
     }
-    Label2.setCaption(std::string(s.shown[1]));
-    Label3.setCaption(std::string(s.shown[2]));
-    Label4.setCaption(std::string(s.shown[3]));
-    Label5.setCaption(std::string(s.shown[4]));
+    Label2.setCaption(s.shown[1]);
+    Label3.setCaption(s.shown[2]);
+    Label4.setCaption(s.shown[3]);
+    Label5.setCaption(s.shown[4]);
 }
 
 void TForm1::logchoice()

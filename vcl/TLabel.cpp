@@ -22,9 +22,9 @@ public:
 
     const std::string& caption() const noexcept { return m_caption; }
 
-    void setCaption(const std::string& caption)
+    void setCaption(std::string_view caption)
     {
-        m_caption = caption;
+        m_caption.assign(caption);
         m_layout.reset();
         update();
     }
@@ -73,7 +73,7 @@ TLabel::TLabel(TForm& owner)
     widget()->lower();
 }
 
-void TLabel::setCaption(const std::string& caption)
+void TLabel::setCaption(std::string_view caption)
 {
     labelWidget(widget()).setCaption(caption);
 }

@@ -5,13 +5,17 @@
 
 #include "vcl/TControl.h"
 
+#include <string>
+#include <string_view>
+
 namespace vcl {
 
 class TLabel : public TControl {
 public:
     explicit TLabel(TForm& owner);
 
-    void setCaption(const std::string& caption);
+    // The caption is copied into the label's own storage, which keeps its size for the next.
+    void setCaption(std::string_view caption);
     const std::string& caption() const noexcept;
 };
 
