@@ -31,8 +31,6 @@ const std::string kCorrectCountLine = cp1251("Количество правил�
 const std::string kGradeLine = cp1251("Ваша оценка");
 const std::string kBlank = " ";
 
-const std::string kRefused = cp1251("Тест не загружен: ");
-
 // Whether `value` is one of table[1] .. table[count].
 template <std::size_t N>
 bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_t value)
@@ -45,6 +43,11 @@ bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_
 }
 
 } // namespace
+
+std::string questionCaption(std::int32_t number, std::string_view question)
+{
+    return kQuestionNumber + intToStr(number) + ": " + std::string(question);
+}
 
 void TForm1::formactivate(vcl::TObject*)
 {
@@ -88,23 +91,6 @@ void TForm1::radiobuttonclick(vcl::TObject* Sender)
     Button1.setEnabled(true);
 }
 
-void TForm1::checkLimits() const
-{
-    const auto total = m_state.total;
-    const auto asked = m_state.asked;
-    if (total > kMaxQuestions)
-        throw std::runtime_error(kRefused + cp1251("в нём указано ") + intToStr(total)
-                                 + cp1251(" вопросов, а допускается не больше 100"));
-    if (asked < 0)
-        throw std::runtime_error(kRefused + cp1251("число задаваемых вопросов ")
-                                 + intToStr(asked) + cp1251(" меньше нуля"));
-    // total < asked + 1, without overflowing at the largest count.
-    if (total <= asked)
-        throw std::runtime_error(kRefused + cp1251("задать нужно ") + intToStr(asked)
-                                 + kQuestionsOf + intToStr(total)
-                                 + cp1251(", а вопросов в тесте должно быть хотя бы на один больше"));
-}
-
 void TForm1::loadtest()
 {
     auto& s = m_state;
@@ -114,7 +100,8 @@ void TForm1::loadtest()
     s.testfile.skipLine();
     s.asked = s.testfile.readInteger();
     s.testfile.skipLine();
-    checkLimits();
+    if (const auto refusal = refusalFor(s.total, s.asked))
+        throw std::runtime_error(refusalText(*refusal, s.total, s.asked));
 
     Label1.setCaption(kWelcome);
     Label5.setCaption(kWillBeAsked + intToStr(s.asked) + kQuestionsOf + intToStr(s.total));
@@ -159,7 +146,7 @@ void TForm1::nextquestion()
     clearchoice();
 
     const int question = s.order[s.current];
-    Label1.setCaption(kQuestionNumber + intToStr(s.current) + ": " + std::string(s.questions[question]));
+    Label1.setCaption(questionCaption(s.current, s.questions[question]));
     for (int i = 1; i <= 4; ++i) {
         s.perm[i] = runtime::random(4) + 1;
         while (isAmong(s.perm, i - 1, s.perm[i]))

@@ -4,6 +4,7 @@
 // The controls' places, fonts and the binding of their events are the window's design.
 #pragma once
 
+#include "quiz/Limits.h"
 #include "quiz/OneBasedArray.h"
 #include "runtime/TextFile.h"
 #include "vcl/TButton.h"
@@ -19,7 +20,8 @@
 
 namespace quiz {
 
-inline constexpr int kMaxQuestions = 100;
+// Label1's text while question number `number` is up (Windows-1251).
+std::string questionCaption(std::int32_t number, std::string_view question);
 
 // Texts are Windows-1251, byte for byte as read or typed. The test's texts are views into
 // the open test file's buffer, valid until the test file is closed or reopened.
@@ -91,9 +93,6 @@ public:
     void setTestNameDefault(std::string name) { m_testNameDefault = std::move(name); }
 
 private:
-    // Refuses a test whose counts the tables cannot hold or the draw cannot satisfy.
-    void checkLimits() const;
-
     QuizState m_state;
     std::optional<std::string> m_testNameDefault;
 };
