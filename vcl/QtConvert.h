@@ -1,4 +1,5 @@
-// Conversions between the control layer's values and Qt's. Private to the control layer.
+// Conversions between the control layer's values and Qt's, for the control layer and for
+// whatever must measure text as the controls draw it.
 #pragma once
 
 #include "vcl/Graphics.h"
