@@ -212,7 +212,7 @@ private:
     void reportFewerBlocks(std::int32_t complete)
     {
         if (m_total <= quiz::kMaxQuestions)
-            error(m_totalLine, texts::fewerBlocks(m_total, complete, m_totalLine));
+            error(m_totalLine, texts::fewerBlocks(m_total, complete, m_totalLine, m_report.outline.has_value()));
     }
 
     void readExtraLines()

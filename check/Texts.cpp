@@ -156,12 +156,12 @@ std::string refused(quiz::Refusal refusal, const std::string& quizText, std::siz
     return quizText;
 }
 
-std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine)
+std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine, bool loads)
 {
     return "в " + line(totalLine) + " указано " + counted(total, "вопрос", "вопроса", "вопросов")
-           + ", а полных вопросов в файле " + num(complete)
-           + ": недостающие будут показаны пустыми и всё равно войдут в оценку; добавьте "
-             "вопросы или исправьте число";
+           + ", а полных вопросов в файле " + num(complete) + ": "
+           + (loads ? "недостающие будут показаны пустыми и всё равно войдут в оценку; " : "")
+           + "добавьте вопросы или исправьте число";
 }
 
 std::string endsInsideBlock(std::int32_t block, int missingAnswer)

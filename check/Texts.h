@@ -45,7 +45,8 @@ std::string notANumber(Count count, const std::string& line);
 std::string refused(quiz::Refusal refusal, const std::string& quizText, std::size_t totalLine,
                     std::size_t askedLine);
 
-std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine);
+// `loads`: the counts are accepted, so the missing questions would be asked.
+std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine, bool loads);
 std::string endsInsideBlock(std::int32_t block, int missingAnswer);
 std::string extraLines(std::int32_t total, std::size_t count, std::size_t totalLine);
 
