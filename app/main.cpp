@@ -1,20 +1,34 @@
-// Znanimetr: a multiple-choice test in one window.
+// Znanimetr: a multiple-choice test in one window, and the teacher's tools beside it.
+#include "app/CheckCommand.h"
+#include "app/CommandLine.h"
 #include "launcher/Launcher.h"
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
 #include "window/Form1Design.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string_view(argv[1]) == "--launcher") {
+    if (const auto text = app::helpOrVersion(argc, argv)) {
+        std::fputs(text->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "--check")
+        return app::runCheck(argc - 2, argv + 2, argv[0]);
+    if (command == "--check-window")
+        return app::runCheckWindow(argc - 2, argv + 2, argv[0]);
+    if (command == "--launcher") {
         std::error_code error;
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
         return launcher::run({argv + 2, argv + argc}, error ? "znanimetr" : program, std::cout, std::cerr);
     }
+    if (command.starts_with("--"))
+        return app::usageError("неизвестный параметр «" + std::string(command) + "»");
 
     vcl::TApplication application(argc, argv);
     if (argc > 2) {

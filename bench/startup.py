@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Start-up figures: time from starting a program to its window being shown, and its peak
-memory, for znanimetr and for a bare Qt 6 program showing one empty window (and, to tell
-what text alone costs, the same with one label), in one Xvfb.
+"""Start-up figures: time from starting a program to its windows being shown, and its peak
+memory, for znanimetr against bare Qt 6 programs, in one Xvfb with openbox.
+
+The yardstick is a bare Qt program that shows one window and over it an input box with a
+line of text, as znanimetr shows its window and asks for the test's name; the figures are
+the medians of the ratios of runs made one right after the other. For context, the same
+for a bare program with only an empty window, and with one label on it.
 
     python3 bench/startup.py build/znanimetr build/bench/bare_qt_window [--runs N]
 """
@@ -26,7 +30,7 @@ def window_shown(desktop, pid, title):
 
 
 def measure(desktop, command, title, folder):
-    """Seconds until the window is shown, and the peak resident memory in KiB."""
+    """Seconds until the window titled `title` is shown, and the peak resident memory in KiB."""
     start = time.monotonic()
     process = subprocess.Popen(command, cwd=folder, env=desktop.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -53,7 +57,8 @@ def main():
     folder = tempfile.mkdtemp(prefix="znanimetr-startup-")
     try:
         programs = {
-            "znanimetr": ([args.znanimetr], "Знаниметр"),
+            "znanimetr": ([args.znanimetr], "Ввод данных"),
+            "input box": ([args.bare, "--input-box"], "Input box"),
             "bare": ([args.bare], "Bare Qt window"),
             "bare+label": ([args.bare, "--label"], "Bare Qt window"),
         }
@@ -64,14 +69,16 @@ def main():
     finally:
         desktop.close()
 
-    medians = {}
     for name, runs in results.items():
-        medians[name] = (statistics.median(t for t, _ in runs), statistics.median(m for _, m in runs))
-        print(f"{name:11s} window shown after {medians[name][0] * 1000:7.1f} ms (median of {args.runs}),"
-              f" peak memory {medians[name][1] / 1024:6.1f} MiB")
-    for yardstick in ("bare", "bare+label"):
-        print(f"ratio to {yardstick}: time {medians['znanimetr'][0] / medians[yardstick][0]:.2f},"
-              f" memory {medians['znanimetr'][1] / medians[yardstick][1]:.2f}")
+        print(f"{name:11s} shown after {statistics.median(t for t, _ in runs) * 1000:7.1f} ms,"
+              f" peak memory {statistics.median(m for _, m in runs) / 1024:6.1f} MiB"
+              f" (medians of {args.runs})")
+    for yardstick in ("input box", "bare", "bare+label"):
+        pairs = list(zip(results["znanimetr"], results[yardstick]))
+        time_ratio = statistics.median(z[0] / y[0] for z, y in pairs)
+        memory_ratio = statistics.median(z[1] / y[1] for z, y in pairs)
+        print(f"znanimetr / {yardstick:10s}: time {time_ratio:.2f}, memory {memory_ratio:.2f}"
+              f" (medians of paired ratios)")
 
 
 if __name__ == "__main__":

@@ -43,6 +43,11 @@ bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_
 
 } // namespace
 
+std::string questionCaption(std::int32_t number, std::string_view question)
+{
+    return kQuestionNumber + intToStr(number) + ": " + std::string(question);
+}
+
 void TForm1::formactivate(vcl::TObject*)
 {
     m_state.testname =
@@ -140,17 +145,17 @@ void TForm1::nextquestion()
     clearchoice();
 
     const int question = s.order[s.current];
-    Label1.setCaption(kQuestionNumber + intToStr(s.current) + ": " + std::string(s.questions[question]));
+    Label1.setCaption(questionCaption(s.current, s.questions[question]));
     for (int i = 1; i <= 4; ++i) {
         s.perm[i] = runtime::random(4) + 1;
         while (isAmong(s.perm, i - 1, s.perm[i]))
             s.perm[i] = runtime::random(4) + 1;
         s.shown[s.perm[i]] = s.answers[question][i];
     }
-    Label2.setCaption(std::string(s.shown[1]));
-    Label3.setCaption(std::string(s.shown[2]));
-    Label4.setCaption(std::string(s.shown[3]));
-    Label5.setCaption(std::string(s.shown[4]));
+    Label2.setCaption(s.shown[1]);
+    Label3.setCaption(s.shown[2]);
+    Label4.setCaption(s.shown[3]);
+    Label5.setCaption(s.shown[4]);
 }
 
 void TForm1::logchoice()

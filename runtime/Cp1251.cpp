@@ -47,19 +47,33 @@ std::size_t asciiPrefix(const char* text, std::size_t size)
     return pos;
 }
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+// The character of every byte.
+constexpr std::array<char16_t, 256> kUtf16 = [] {
+    std::array<char16_t, 256> table{};
+    for (std::size_t byte = 0; byte < 0x80; ++byte)
+        table[byte] = static_cast<char16_t>(byte);
+    for (std::size_t byte = 0x80; byte < 0x100; ++byte)
+        table[byte] = kUpperHalf[byte - 0x80];
+    return table;
+}();
+
+// The UTF-8 bytes of every byte's character, with their count in the last of four.
+constexpr std::array<std::array<char, 4>, 256> kUtf8 = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    for (std::size_t byte = 0; byte < 0x100; ++byte) {
+        const char16_t c = kUtf16[byte];
+        auto& out = table[byte];
+        if (c < 0x80) {
+            out = {static_cast<char>(c), 0, 0, 1};
+        } else if (c < 0x800) {
+            out = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
+        } else {
+            out = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                   static_cast<char>(0x80 | (c & 0x3F)), 3};
+        }
     }
-}
+    return table;
+}();
 
 } // namespace
 
@@ -110,7 +124,13 @@ std::optional<char32_t> decodeUtf8(std::string_view in, std::size_t& pos)
 
 char16_t cp1251ToUnicode(unsigned char byte)
 {
-    return byte < 0x80 ? char16_t(byte) : kUpperHalf[byte - 0x80];
+    return kUtf16[byte];
+}
+
+void cp1251ToUtf16(std::string_view cp1251, char16_t* out) noexcept
+{
+    for (const char byte : cp1251)
+        *out++ = kUtf16[static_cast<unsigned char>(byte)];
 }
 
 std::optional<unsigned char> unicodeToCp1251(char32_t character)
@@ -129,10 +149,16 @@ std::optional<unsigned char> unicodeToCp1251(char32_t character)
 
 std::string cp1251ToUtf8(std::string_view cp1251)
 {
-    std::string out;
-    out.reserve(cp1251.size() * 2);
-    for (char byte : cp1251)
-        appendUtf8(out, cp1251ToUnicode(static_cast<unsigned char>(byte)));
+    // At most three bytes a character; each table entry is copied whole and the pointer
+    // moves on by its length, so the loop has no branch.
+    std::string out(cp1251.size() * 3 + 1, '\0');
+    char* end = out.data();
+    for (const char byte : cp1251) {
+        const auto& utf8 = kUtf8[static_cast<unsigned char>(byte)];
+        std::memcpy(end, utf8.data(), 4);
+        end += utf8[3];
+    }
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 

@@ -10,6 +10,9 @@ namespace runtime {
 // The Unicode character of a Windows-1251 byte. The one unassigned byte, 0x98, maps to U+0098.
 char16_t cp1251ToUnicode(unsigned char byte);
 
+// Writes the UTF-16 characters of the bytes to `out`, which holds cp1251.size() of them.
+void cp1251ToUtf16(std::string_view cp1251, char16_t* out) noexcept;
+
 // The Windows-1251 byte of a Unicode character, or nothing when the code page lacks it.
 std::optional<unsigned char> unicodeToCp1251(char32_t character);
 

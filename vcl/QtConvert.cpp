@@ -2,31 +2,21 @@
 
 #include "runtime/Cp1251.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace vcl {
-namespace {
-
-// Free faces nearest to the designed ones: Liberation Serif has the metrics of
-// Times New Roman; TeX Gyre Chorus and Z003 are chancery faces like Monotype Corsiva.
-void installFontSubstitutes()
-{
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
-    QFont::insertSubstitutions(QStringLiteral("Monotype Corsiva"),
-                               {QStringLiteral("TeX Gyre Chorus"), QStringLiteral("Z003")});
-}
-
-} // namespace
 
 QString toQString(std::string_view cp1251)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(cp1251.size()));
-    for (char byte : cp1251)
-        text += QChar(runtime::cp1251ToUnicode(static_cast<unsigned char>(byte)));
+    QString text(static_cast<qsizetype>(cp1251.size()), Qt::Uninitialized);
+    runtime::cp1251ToUtf16(cp1251, reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
 
@@ -39,6 +29,40 @@ std::string fromQString(const QString& text)
         bytes += byte ? static_cast<char>(*byte) : '?';
     }
     return bytes;
+}
+
+// Installed faces nearest to the designed ones, best first. Liberation Serif has the metrics
+// of Times New Roman. Z003 is a chancery face like Monotype Corsiva, with Cyrillic letters;
+// "[UKWN]" is the foundry of its OpenType file; without it Qt opens one of its Type 1 files.
+// TeX Gyre Chorus has no Cyrillic letters. "Sans Serif", Qt's default face here, is an alias
+// that fontconfig resolves to DejaVu Sans on Debian.
+QString installedFamily(const QString& family)
+{
+    struct Faces {
+        QString family;
+        std::vector<QString> installed;
+    };
+    static const Faces kFaces[] = {
+        {QStringLiteral("Times New Roman"), {QStringLiteral("Liberation Serif")}},
+        {QStringLiteral("Monotype Corsiva"),
+         {QStringLiteral("Z003 [UKWN]"), QStringLiteral("Z003"), QStringLiteral("TeX Gyre Chorus")}},
+        {QStringLiteral("Sans Serif"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}},
+    };
+    static std::map<QString, QString> chosen;
+    if (const auto known = chosen.find(family); known != chosen.end())
+        return known->second;
+
+    QString installed = family;
+    for (const Faces& faces : kFaces) {
+        if (family != faces.family)
+            continue;
+        const QStringList families = QFontDatabase::families();
+        const auto found = std::find_if(faces.installed.begin(), faces.installed.end(),
+                                        [&](const QString& face) { return families.contains(face); });
+        if (found != faces.installed.end())
+            installed = *found;
+    }
+    return chosen.emplace(family, installed).first->second;
 }
 
 QColor toQColor(TColor color)
@@ -55,9 +79,7 @@ QColor toQColor(TColor color)
 
 QFont toQFont(const TFont& font)
 {
-    static const bool substitutesInstalled = (installFontSubstitutes(), true);
-    (void)substitutesInstalled;
-    QFont result(QString::fromStdString(font.name));
+    QFont result(installedFamily(QString::fromStdString(font.name)));
     result.setPixelSize(std::abs(font.height));
     result.setBold((font.style & fsBold) != 0);
     result.setItalic((font.style & fsItalic) != 0);

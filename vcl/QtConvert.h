@@ -1,4 +1,5 @@
-// Conversions between the control layer's values and Qt's. Private to the control layer.
+// Conversions between the control layer's values and Qt's, for the control layer and for
+// whatever must measure text as the controls draw it.
 #pragma once
 
 #include "vcl/Graphics.h"
@@ -17,7 +18,9 @@ QString toQString(std::string_view cp1251);
 std::string fromQString(const QString& text);
 
 QColor toQColor(TColor color);
-// Installs the substitutes for the designed faces on first use.
+// A family by the name of an installed face: asking Qt for a family that is not installed
+// starts a search for a fallback face. Unknown names stay as they are.
+QString installedFamily(const QString& family);
 QFont toQFont(const TFont& font);
 
 } // namespace vcl

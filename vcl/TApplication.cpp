@@ -2,6 +2,7 @@
 
 #include "vcl/Events.h"
 #include "vcl/InputAfterDialogs.h"
+#include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 #include "vcl/X11ReplayedReleases.h"
 
@@ -49,6 +50,9 @@ TApplication::TApplication(int& argc, char** argv)
     : m_qt(std::make_unique<GuardedApplication>(argc, argv))
 {
     Application = this;
+    QFont font = QApplication::font();
+    font.setFamily(installedFamily(font.family()));
+    QApplication::setFont(font);
 }
 
 TApplication::~TApplication()

@@ -1,11 +1,14 @@
 #include "vcl/TLabel.h"
 
-#include "vcl/QtConvert.h"
+#include "vcl/LabelLayout.h"
 #include "vcl/TForm.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+
+#include <optional>
 
 namespace vcl {
 namespace {
@@ -17,24 +20,33 @@ public:
     {
     }
 
-    void setText(const QString& text)
+    const std::string& caption() const noexcept { return m_caption; }
+
+    void setCaption(std::string_view caption)
     {
-        m_text = text;
+        m_caption.assign(caption);
+        m_layout.reset();
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!m_layout)
+            m_layout = layoutLabelCaption(font(), size(), m_caption);
         QPainter painter(this);
         painter.fillRect(rect(), parentWidget()->palette().color(QPalette::Window));
-        painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.setClipRect(rect());
-        painter.drawText(rect(),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs
-                             | Qt::TextShowMnemonic,
-                         m_text);
+        m_layout->draw(painter);
+    }
+
+    // The lines depend on the font and the width and height.
+    void resizeEvent(QResizeEvent*) override { m_layout.reset(); }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            m_layout.reset();
+        QWidget::changeEvent(event);
     }
 
     // A click inside a label does nothing: it must not reach the form.
@@ -43,8 +55,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
-    QString m_text;
+    std::string m_caption;
+    std::optional<LabelLayout> m_layout;
 };
+
+LabelWidget& labelWidget(QWidget* widget)
+{
+    return *static_cast<LabelWidget*>(widget);
+}
 
 } // namespace
 
@@ -55,10 +73,14 @@ TLabel::TLabel(TForm& owner)
     widget()->lower();
 }
 
-void TLabel::setCaption(const std::string& caption)
+void TLabel::setCaption(std::string_view caption)
 {
-    m_caption = caption;
-    static_cast<LabelWidget*>(widget())->setText(toQString(caption));
+    labelWidget(widget()).setCaption(caption);
+}
+
+const std::string& TLabel::caption() const noexcept
+{
+    return labelWidget(widget()).caption();
 }
 
 } // namespace vcl

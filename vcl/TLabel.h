@@ -1,9 +1,12 @@
 // A label: text painted on the form's colour from the top left corner of a fixed rectangle,
-// broken between words, tabs expanded, "&" marking the next character as underlined ("&&"
-// shows one "&"), cut off at the edges. Always plain text. Clicks on it do nothing.
+// laid out as LabelLayout says (broken between words, tabs, "&" underlining the next
+// character, cut off at the edges). Always plain text. Clicks on it do nothing.
 #pragma once
 
 #include "vcl/TControl.h"
+
+#include <string>
+#include <string_view>
 
 namespace vcl {
 
@@ -11,11 +14,9 @@ class TLabel : public TControl {
 public:
     explicit TLabel(TForm& owner);
 
-    void setCaption(const std::string& caption);
-    const std::string& caption() const noexcept { return m_caption; }
-
-private:
-    std::string m_caption;
+    // The caption is copied into the label's own storage, which keeps its size for the next.
+    void setCaption(std::string_view caption);
+    const std::string& caption() const noexcept;
 };
 
 } // namespace vcl

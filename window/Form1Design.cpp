@@ -3,19 +3,29 @@
 #include "runtime/Cp1251.h"
 
 namespace window {
-namespace {
 
 using namespace vcl;
 
 const TFont kFormFont{"Times New Roman", -16, fsRegular, clWindowText};
+
+namespace {
+
 const TFont kHeadlineFont{"Times New Roman", -21, fsBold, clWindowText};
 const TFont kAnswerFont{"Times New Roman", -19, fsRegular, clWindowText};
 const TFont kButtonFont{"Monotype Corsiva", -27, fsBold | fsItalic, clMaroon};
 const TFont kCountFont{"Monotype Corsiva", -21, fsBold | fsItalic, clRed};
 
-struct Place {
-    int left, top, width, height;
+} // namespace
+
+const LabelDesign kLabel1{"Label1", {8, 8, 689, 185}, kHeadlineFont};
+const LabelDesign kAnswerLabels[4] = {
+    {"Label2", {56, 208, 641, 33}, kAnswerFont},
+    {"Label3", {56, 264, 641, 41}, kAnswerFont},
+    {"Label4", {56, 328, 641, 41}, kAnswerFont},
+    {"Label5", {56, 392, 641, 41}, kAnswerFont},
 };
+
+namespace {
 
 void design(TControl& control, const char* name, Place place)
 {
@@ -23,10 +33,10 @@ void design(TControl& control, const char* name, Place place)
     control.setBounds(place.left, place.top, place.width, place.height);
 }
 
-void design(TLabel& label, const char* name, Place place, const TFont& font, const char* caption)
+void design(TLabel& label, const LabelDesign& designed, const char* caption)
 {
-    design(label, name, place);
-    label.setFont(font);
+    design(label, designed.name, designed.place);
+    label.setFont(designed.font);
     label.setCaption(caption);
 }
 
@@ -49,23 +59,23 @@ std::unique_ptr<quiz::TForm1> createForm1()
     f.setColor(clSkyBlue);
     f.setFont(kFormFont);
 
-    design(f.Label1, "Label1", {8, 8, 689, 185}, kHeadlineFont, "    ");
+    design(f.Label1, kLabel1, "    ");
     design(f.RadioButton1, "RadioButton1", {8, 208, 33, 33}, 0);
     design(f.RadioButton2, "RadioButton2", {8, 264, 33, 41}, 1);
     design(f.RadioButton3, "RadioButton3", {8, 328, 33, 41}, 2);
     design(f.RadioButton4, "RadioButton4", {8, 392, 33, 41}, 3);
     design(f.RadioButton5, "RadioButton5", {8, 456, 33, 41}, 4);
     f.RadioButton5.setColor(clSkyBlue);
-    design(f.Label2, "Label2", {56, 208, 641, 33}, kAnswerFont, "");
-    design(f.Label3, "Label3", {56, 264, 641, 41}, kAnswerFont, "");
-    design(f.Label4, "Label4", {56, 328, 641, 41}, kAnswerFont, "");
-    design(f.Label5, "Label5", {56, 392, 641, 41}, kAnswerFont, "");
+    design(f.Label2, kAnswerLabels[0], "");
+    design(f.Label3, kAnswerLabels[1], "");
+    design(f.Label4, kAnswerLabels[2], "");
+    design(f.Label5, kAnswerLabels[3], "");
     design(f.Button1, "Button1", {528, 456, 145, 33});
     f.Button1.setFont(kButtonFont);
     f.Button1.setCaption(runtime::utf8ToCp1251("Дальше"));
     f.Button1.setCursor(TCursor::crHandPoint);
     f.Button1.setTabOrder(5);
-    design(f.Label6, "Label6", {4, 488, 61, 57}, kCountFont, "");
+    design(f.Label6, {"Label6", {4, 488, 61, 57}, kCountFont}, "");
 
     f.OnActivate = [&f](TObject* sender) { f.formactivate(sender); };
     f.OnClick = [&f](TObject* sender) { f.button1click(sender); };

@@ -83,7 +83,7 @@ class PackageTest(unittest.TestCase):
         depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
                                  text=True, check=True).stdout
         for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "fonts-liberation",
-                        "fonts-texgyre"]:
+                        "fonts-urw-base35", "fonts-texgyre"]:
             self.assertIn(package, depends)
 
     def test_started_from_the_menu_it_works_in_the_home_folder(self):
@@ -125,6 +125,24 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(process.wait(timeout=10), 0)
         with open(os.path.join(home, "Ivanov"), "rb") as results:
             self.assertEqual(results.read(), b"3\r\n")
+
+    def test_the_menus_check_action_asks_for_a_test_in_the_home_folder(self):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(self.installed("/usr/share/applications/znanimetr.desktop"), encoding="utf-8")
+        self.assertIn("check", entry["Desktop Entry"]["Actions"].split(";"))
+        action = entry["Desktop Action check"]
+        self.assertEqual(action["Name"], "Проверить тест…")
+        home = os.path.join(self.work, "check-home")
+        os.makedirs(home, exist_ok=True)
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        env = dict(desktop.env, HOME=home,
+                   PATH=self.installed("/usr/bin") + os.pathsep + os.environ["PATH"])
+        process = subprocess.Popen(shlex.split(action["Exec"]), cwd="/", env=env, stderr=subprocess.DEVNULL)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        wait_until(lambda: desktop.visible_windows("Проверить тест", process.pid), "the file chooser")
+        self.assertEqual(os.readlink(f"/proc/{process.pid}/cwd"), home)
 
 
 def main():

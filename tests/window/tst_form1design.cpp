@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRawFont>
 #include <QtTest>
 
 namespace {
@@ -79,7 +80,8 @@ private slots:
         QTest::addColumn<bool>("italic");
 
         const QString times = QStringLiteral("Liberation Serif");
-        const QString chancery = QStringLiteral("TeX Gyre Chorus");
+        // The chancery face from its OpenType file (foundry "UKWN"), not its Type 1 files.
+        const QString chancery = QStringLiteral("Z003 [UKWN]");
         QTest::newRow("Label1") << "Label1" << times << 21 << true << false;
         QTest::newRow("RadioButton1") << "RadioButton1" << times << 16 << false << false;
         QTest::newRow("RadioButton2") << "RadioButton2" << times << 16 << false << false;
@@ -112,6 +114,10 @@ private slots:
         QCOMPARE(info.pixelSize(), pixelSize);
         QCOMPARE(info.bold(), bold);
         QCOMPARE(info.italic(), italic);
+        // The face itself has the Russian letters: no fallback face is looked for.
+        const QRawFont face = QRawFont::fromFont(widget->font());
+        for (const QChar letter : QStringLiteral("ДальшеЁё№"))
+            QVERIFY2(face.supportsCharacter(letter), qPrintable(QString(letter)));
     }
 
     // The layout's shape, whatever the designed numbers: the question above, each radio

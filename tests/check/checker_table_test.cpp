@@ -1,0 +1,167 @@
+// The built program's --check on each fixture: the exact places and kinds of the lines it
+// prints, and its exit status.
+#include "tests/check/Fixtures.h"
+#include "tests/support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+using testing_support::checkerFixtures;
+using testing_support::Fixture;
+
+struct ProgramRun {
+    std::vector<std::string> lines;
+    int status;
+};
+
+// The program run in `folder` with `arguments`, with no display to reach.
+ProgramRun runProgram(const std::string& folder, const std::string& arguments)
+{
+    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '"
+                                + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("popen failed");
+    ProgramRun run;
+    std::string line;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        run.lines.push_back(line);
+        line.clear();
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// "NAME:LINE: ошибка" of "NAME:LINE: ошибка: текст".
+std::string placeOf(const std::string& line)
+{
+    for (const char* kind : {": ошибка: ", ": предупреждение: "}) {
+        const auto at = line.find(kind);
+        if (at != std::string::npos)
+            return line.substr(0, at + std::string(kind).size() - 2);
+    }
+    return "(no problem) " + line;
+}
+
+class CheckerTable : public testing::TestWithParam<Fixture> {};
+
+TEST_P(CheckerTable, PrintsEachProblemInPlaceAndTheOutlineLast)
+{
+    const Fixture& fixture = GetParam();
+    testing_support::TempDir dir;
+    if (fixture.exists)
+        testing_support::writeBytes(dir.file(fixture.name), fixture.bytes);
+
+    const ProgramRun run = runProgram(dir.path().string(), "--check '" + fixture.name + "'");
+
+    ASSERT_FALSE(run.lines.empty());
+    ASSERT_EQ(run.lines.size(), fixture.problems.size() + 1) << testing::PrintToString(run.lines);
+    for (std::size_t i = 0; i < fixture.problems.size(); ++i) {
+        EXPECT_EQ(placeOf(run.lines[i]), fixture.problems[i].place);
+        EXPECT_NE(run.lines[i].find(fixture.problems[i].fragment), std::string::npos) << run.lines[i];
+    }
+    EXPECT_EQ(run.lines.back().rfind(fixture.name + ": ", 0), 0u) << run.lines.back();
+    EXPECT_EQ(placeOf(run.lines.back()).rfind("(no problem)", 0), 0u) << run.lines.back();
+    EXPECT_EQ(run.status, fixture.status);
+}
+
+std::string fixtureName(const testing::TestParamInfo<Fixture>& info)
+{
+    std::string name;
+    for (char c : info.param.name)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerTable, testing::ValuesIn(checkerFixtures()), fixtureName);
+
+TEST(CheckerProgram, ExamplesHaveNothingToReport)
+{
+    for (const std::string& path : testing_support::exampleTests()) {
+        const ProgramRun run = runProgram("/", "--check '" + path + "'");
+        EXPECT_EQ(run.status, 0) << path;
+        ASSERT_EQ(run.lines.size(), 1u) << testing::PrintToString(run.lines);
+        EXPECT_EQ(run.lines[0].rfind(path + ": ", 0), 0u) << run.lines[0];
+    }
+}
+
+TEST(CheckerProgram, ExamplesOutlineTheirGrades)
+{
+    testing_support::TempDir dir;
+    const ProgramRun run = runProgram(ZNANIMETR_EXAMPLES, "--check geografiya.txt matematika.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+        "geografiya.txt: 5 вопросов, задаются 3; оценки по числу правильных ответов: 5 — за 3, "
+        "3 — за 2, 1 — за 0–1; не получить: 4, 2",
+        "matematika.txt: 20 вопросов, задаются 10; оценки по числу правильных ответов: 5 — за 9–10, "
+        "4 — за 7–8, 3 — за 5–6, 2 — за 3–4, 1 — за 0–2"}));
+}
+
+TEST(CheckerProgram, OneBrokenFileAmongGoodOnesGivesOne)
+{
+    testing_support::TempDir dir;
+    testing_support::writeBytes(dir.file("good.txt"), checkerFixtures().front().bytes);
+    testing_support::writeBytes(dir.file("bad.txt"), "x\r\n");
+    const ProgramRun run = runProgram(dir.path().string(), "--check good.txt bad.txt good.txt");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 4u) << testing::PrintToString(run.lines);
+    EXPECT_EQ(placeOf(run.lines[1]), "bad.txt:1: ошибка");
+}
+
+struct Usage {
+    const char* arguments;
+    int status;
+    const char* firstLine;
+};
+
+void PrintTo(const Usage& usage, std::ostream* out)
+{
+    *out << usage.arguments;
+}
+
+class CheckerUsage : public testing::TestWithParam<Usage> {};
+
+TEST_P(CheckerUsage, AnswersAsAGnuProgram)
+{
+    const ProgramRun run = runProgram("/", GetParam().arguments);
+    EXPECT_EQ(run.status, GetParam().status);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0], GetParam().firstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CheckerUsage, testing::Values(
+    Usage{"--version", 0, "znanimetr 1.0"},
+    Usage{"--help", 0, "Знаниметр: тесты с выбором ответа и оценкой по пятибалльной шкале."},
+    Usage{"--check", 2, "znanimetr: --check: не указан файл теста"},
+    Usage{"--check --strict x.txt", 2, "znanimetr: --check: неизвестный параметр «--strict»"},
+    Usage{"--frobnicate", 2, "znanimetr: неизвестный параметр «--frobnicate»"},
+    Usage{"--check -- -x.txt", 1, "-x.txt: ошибка: нет такого файла"},
+    Usage{"--check x.txt --version", 0, "znanimetr 1.0"},
+    Usage{"--check -- --help", 1, "--help: ошибка: нет такого файла"}));
+
+TEST(CheckerProgram, HelpListsEveryWayToStart)
+{
+    const ProgramRun run = runProgram("/", "--help");
+    std::string text;
+    for (const std::string& line : run.lines)
+        text += line + "\n";
+    for (const char* option : {"--check ФАЙЛ...", "--check-window [ФАЙЛ...]", "--help", "--version"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+TEST(CheckerProgram, AnUnwritableOutputIsAFailure)
+{
+    const ProgramRun run = runProgram(ZNANIMETR_EXAMPLES, "--check geografiya.txt >/dev/full");
+    EXPECT_EQ(run.status, 2);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "tests/support/Files.h"
+#include "vcl/LabelLayout.h"
+#include "vcl/QtConvert.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::cp1251;
+
+const QColor kBackground(0xF0, 0xCA, 0xA6);
+
+struct Label {
+    const char* name;
+    vcl::TFont font;
+    QSize size;
+};
+
+// The answer labels and the headline label of the window, and a narrow one.
+const Label kLabels[] = {
+    {"answer", {"Times New Roman", -19, vcl::fsRegular, vcl::clWindowText}, {641, 41}},
+    {"headline", {"Times New Roman", -21, vcl::fsBold, vcl::clWindowText}, {689, 185}},
+    {"narrow", {"Monotype Corsiva", -21, vcl::fsBold | vcl::fsItalic, vcl::clRed}, {61, 57}},
+};
+
+QImage blank(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kBackground);
+    return image;
+}
+
+QImage drawnByLayout(const Label& label, const QString& text)
+{
+    QImage image = blank(label.size);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    vcl::layoutLabelText(vcl::toQFont(label.font), label.size, text).draw(painter);
+    return image;
+}
+
+// Qt's own drawing of a wrapped text with mnemonics, which the layout must match.
+QImage drawnByQt(const Label& label, const QString& text)
+{
+    QImage image = blank(label.size);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.setFont(vcl::toQFont(label.font));
+    painter.setClipRect(QRect(QPoint(), label.size));
+    painter.drawText(QRect(QPoint(), label.size),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, text);
+    return image;
+}
+
+std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Texts without tabs, short and far longer than any label shows.
+const std::string kTexts[] = {
+    "",
+    "    ",
+    "A",
+    "<b>x</b> &lt;",
+    cp1251("Столица России — Москва, а Санкт-Петербург — северная столица"),
+    repeated("word ", 40),
+    repeated(cp1251("длинное слово "), 30000),
+    repeated("x", 300000),
+    repeated(" ", 100000) + "after spaces",
+    "A&B && C&& &D & E&",
+    repeated("&&", 50000) + "&x",
+    "&",
+    "line one\r\nline two\nline three\rfour",
+    repeated("\n", 20) + "far below",
+    repeated("narrow ", 3) + repeated("i", 2000) + " end",
+    repeated("mm ", 5000) + repeated("&", 10001),
+};
+
+TEST(LabelLayout, DrawsAsQtDrawsAWrappedMnemonicText)
+{
+    for (const Label& label : kLabels) {
+        for (const std::string& bytes : kTexts) {
+            const QString text = vcl::toQString(bytes);
+            EXPECT_EQ(drawnByLayout(label, text), drawnByQt(label, text))
+                << label.name << " label, " << bytes.size() << " bytes: " << bytes.substr(0, 40);
+        }
+    }
+}
+
+TEST(LabelLayout, Cp1251TextLaysOutAsItsCharacters)
+{
+    const Label& label = kLabels[0];
+    for (const std::string& bytes : kTexts) {
+        const vcl::LabelLayout fromBytes
+            = vcl::layoutLabelCaption(vcl::toQFont(label.font), label.size, bytes);
+        const vcl::LabelLayout fromText
+            = vcl::layoutLabelText(vcl::toQFont(label.font), label.size, vcl::toQString(bytes));
+        EXPECT_EQ(fromBytes.shownLines, fromText.shownLines) << bytes.substr(0, 40);
+        EXPECT_EQ(fromBytes.cut, fromText.cut) << bytes.substr(0, 40);
+        QImage image = blank(label.size);
+        QPainter painter(&image);
+        fromBytes.draw(painter);
+        painter.end();
+        EXPECT_EQ(image, drawnByLayout(label, vcl::toQString(bytes))) << bytes.substr(0, 40);
+    }
+}
+
+TEST(LabelLayout, TabStopsEveryEightAverageCharacterWidths)
+{
+    struct Piece {
+        int stops; // how many tab stops from the left edge
+        const char* text;
+    };
+    struct Case {
+        const char* text;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"ab\tc\td", {{0, "ab"}, {1, "c"}, {2, "d"}}},
+        {"\t\tx", {{2, "x"}}},
+        {"a\t\ty", {{0, "a"}, {2, "y"}}},
+    };
+    for (const Label& label : {kLabels[0], kLabels[1]}) {
+        const QFont font = vcl::toQFont(label.font);
+        const QFontMetrics metrics(font);
+        const int stop = 8 * metrics.averageCharWidth();
+        for (const Case& c : cases) {
+            QImage expected = blank(label.size);
+            QPainter painter(&expected);
+            painter.setPen(Qt::black);
+            painter.setFont(font);
+            for (const Piece& piece : c.pieces)
+                painter.drawText(QPoint(piece.stops * stop, metrics.ascent()), piece.text);
+            painter.end();
+            EXPECT_EQ(drawnByLayout(label, c.text), expected) << label.name << " label: " << c.text;
+        }
+    }
+}
+
+TEST(LabelLayout, TellsWhetherTheTextIsCut)
+{
+    struct Case {
+        std::string text;
+        bool cut;
+    };
+    // One answer label holds a line of about 70 characters and a little of a second line.
+    const Case cases[] = {
+        {"", false},
+        {"A short answer", false},
+        {"A short answer followed by spaces" + repeated(" ", 200000), false},
+        {"&&", false},
+        {"Trailing &", false},
+        {repeated("word ", 13), false},            // one full line
+        {repeated("word ", 30), true},             // a second line, shown only in part
+        {repeated("x", 120), true},                // one word wider than the label
+        {"first\nsecond", true},                   // the second line crosses the bottom edge
+        {"first" + repeated(" ", 200000) + "x", true},
+        {"first" + repeated(" ", 200000) + "&", false},
+        {"first" + repeated(" ", 200000) + "& ", true}, // an underlined space shows
+        {"first\n" + repeated(" ", 300), false},
+    };
+    const Label& label = kLabels[0];
+    const QFont font = vcl::toQFont(label.font);
+    for (const Case& c : cases) {
+        EXPECT_EQ(vcl::layoutLabelText(font, label.size, vcl::toQString(c.text)).cut, c.cut)
+            << c.text.substr(0, 60);
+        EXPECT_EQ(vcl::layoutLabelCaption(font, label.size, c.text).cut, c.cut)
+            << c.text.substr(0, 60);
+    }
+    // A line that ends on the bottom edge is whole; one pixel less cuts it.
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font).height()));
+    EXPECT_FALSE(vcl::layoutLabelCaption(font, {641, lineHeight}, "One line").cut);
+    EXPECT_TRUE(vcl::layoutLabelCaption(font, {641, lineHeight - 1}, "One line").cut);
+    // A label tall enough for every line of a text does not cut it.
+    const std::string lines = repeated("word ", 30);
+    EXPECT_FALSE(vcl::layoutLabelCaption(font, {641, 200}, lines).cut);
+    EXPECT_TRUE(vcl::layoutLabelCaption(font, {641, 200}, repeated(lines, 10)).cut);
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+// The platform's file chooser, for opening existing files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+// A modal chooser captioned `caption` (UTF-8) that starts in `folder` and lets the person
+// pick one or more text files. Returns their paths as the system gives them (UTF-8), none
+// when it is cancelled.
+std::vector<std::string> chooseFiles(const std::string& caption, const std::string& folder);
+
+} // namespace vcl
