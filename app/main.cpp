@@ -1,4 +1,5 @@
-// Znanimetr: a multiple-choice test in one window.
+// Znanimetr: a multiple-choice test in one window, and the teacher's tools beside it.
+#include "app/JournalCommand.h"
 #include "launcher/Launcher.h"
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv)
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
         return launcher::run({argv + 2, argv + argc}, error ? "znanimetr" : program, std::cout, std::cerr);
     }
+    if (argc > 1 && std::string_view(argv[1]) == "--journal")
+        return app::runJournal(argc - 2, argv + 2);
+    if (argc > 1 && std::string_view(argv[1]) == "--journal-window")
+        return app::runJournalWindow(argv[0]);
 
     vcl::TApplication application(argc, argv);
     if (argc > 2) {

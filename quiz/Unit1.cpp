@@ -1,6 +1,7 @@
 #include "quiz/Unit1.h"
 
 #include "quiz/Grading.h"
+#include "quiz/ResultsLines.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"
 #include "runtime/Random.h"
@@ -27,8 +28,6 @@ const std::string kWillBeAsked = cp1251("Всего будет задано ");
 const std::string kQuestionsOf = cp1251(" вопросов из ");
 const std::string kQuestionNumber = cp1251("Вопрос № ");
 const std::string kYourGrade = cp1251("Ваша оценка: ");
-const std::string kCorrectCountLine = cp1251("Количество правильных ответов");
-const std::string kGradeLine = cp1251("Ваша оценка");
 const std::string kBlank = " ";
 
 const std::string kRefused = cp1251("Тест не загружен: ");
@@ -203,11 +202,11 @@ void TForm1::finishtest()
     s.grade = gradeFor(s.asked, s.correct);
     Label1.setCaption(kYourGrade + intToStr(s.grade));
     Button1.setCaption("OK");
-    s.resultfile.write(kCorrectCountLine);
+    s.resultfile.write(correctCountLine());
     s.resultfile.writeLineEnd();
     s.resultfile.write(s.correct);
     s.resultfile.writeLineEnd();
-    s.resultfile.write(kGradeLine);
+    s.resultfile.write(gradeLine());
     s.resultfile.writeLineEnd();
     s.resultfile.write(s.grade);
     s.resultfile.writeLineEnd();
