@@ -151,7 +151,8 @@ std::string htmlText(std::string_view text)
 std::string russianDecimal(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
+    // Halves up, as marks are rounded at school.
+    std::snprintf(text, sizeof text, "%.2f", std::round(value * 100) / 100);
     std::string result = text;
     std::replace(result.begin(), result.end(), '.', ',');
     return result;

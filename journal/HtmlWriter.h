@@ -17,7 +17,8 @@ struct PageHeading {
 // Text with the five characters that markup gives meaning to replaced by references.
 std::string htmlText(std::string_view text);
 
-// The mean grade as it is written in Russian: two decimals after a comma ("4,25").
+// The mean grade as it is written in Russian: two decimals after a comma, a half
+// rounded up ("4,13" for 4.125).
 std::string russianDecimal(double value);
 
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading);

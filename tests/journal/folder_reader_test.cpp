@@ -1,0 +1,108 @@
+#include "journal/FolderReader.h"
+
+#include "tests/support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using journal::Reading;
+using testing_support::TempDir;
+using testing_support::writeBytes;
+
+// An exclusive lock on the whole file through its own open file description, held as long
+// as the object lives: what a program writing a results file holds.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path) : m_fd(::open(path.c_str(), O_WRONLY))
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (m_fd < 0 || ::fcntl(m_fd, F_OFD_SETLK, &lock) != 0)
+            throw std::runtime_error("cannot lock " + path);
+    }
+    ~WriteLock() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+const journal::FolderFile& named(const std::vector<journal::FolderFile>& files, const std::string& name)
+{
+    const auto found = std::find_if(files.begin(), files.end(),
+                                    [&](const auto& file) { return file.name == name; });
+    if (found == files.end())
+        throw std::runtime_error("no " + name);
+    return *found;
+}
+
+TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
+{
+    TempDir dir;
+    writeBytes(dir.file("writing"), "2\r\nQ1\r\n");
+    writeBytes(dir.file("closed"), "2\r\nQ1\r\n");
+    const WriteLock lock(dir.file("writing"));
+
+    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(named(files, "writing").reading, Reading::BeingWritten);
+    EXPECT_EQ(named(files, "writing").bytes, "2\r\nQ1\r\n");
+    EXPECT_EQ(named(files, "closed").reading, Reading::Closed);
+}
+
+TEST(FolderReader, AReadLockIsNoWriter)
+{
+    TempDir dir;
+    writeBytes(dir.file("test"), "1\r\n");
+    const int fd = ::open(dir.file("test").c_str(), O_RDONLY);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    EXPECT_EQ(named(journal::readFolder(dir.path().string(), {}, {}), "test").reading, Reading::Closed);
+    ::close(fd);
+}
+
+TEST(FolderReader, OtherThanRegularFilesComeBackUnreadWithoutBlocking)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "subfolder");
+    writeBytes(dir.file("left out"), "1\r\n");
+    writeBytes(dir.file("modified"), "1\r\n");
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("modified").c_str(), times, 0), 0);
+
+    const auto files = journal::readFolder(dir.path().string(), {"left out"}, {});
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_FALSE(named(files, "fifo").unreadable.empty());
+    EXPECT_EQ(named(files, "subfolder").unreadable, "папка");
+    EXPECT_TRUE(named(files, "modified").unreadable.empty());
+    EXPECT_EQ(named(files, "modified").modified.tv_sec, 1'700'000'000);
+}
+
+TEST(FolderReader, ProgressCountsEveryFile)
+{
+    TempDir dir;
+    for (int i = 0; i < 5; ++i)
+        writeBytes(dir.file(std::to_string(i)), "0\r\n");
+    std::vector<std::size_t> done;
+    journal::readFolder(dir.path().string(), {}, [&](std::size_t n, std::size_t total) {
+        EXPECT_EQ(total, 5u);
+        done.push_back(n);
+    });
+    EXPECT_EQ(done, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(FolderReader, AMissingFolderThrows)
+{
+    EXPECT_THROW(journal::readFolder("/nonexistent/folder", {}, {}), std::system_error);
+}
+
+} // namespace
