@@ -3,14 +3,19 @@ znanimetr --journal wrote, over the DevTools protocol on a pipe, and reports wha
 
 import argparse
 import base64
+import configparser
 import fcntl
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+
+from desktop import Desktop, wait_until
 
 ARGS = None
 
@@ -243,11 +248,61 @@ class JournalPage(unittest.TestCase):
             out.write(shot)
 
 
+class MenuAction(unittest.TestCase):
+    """«Журнал класса…» of the menu entry in a real X desktop: the two choosers, then the
+    page handed to the desktop's opener (a stand-in xdg-open that notes what it was given)."""
+
+    def test_folder_then_test_then_the_page_opens(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        home, tools = os.path.join(tmp.name, "home"), os.path.join(tmp.name, "bin")
+        folder = os.path.join(home, "results")
+        os.makedirs(folder)
+        os.mkdir(tools)
+        test_path = os.path.join(ARGS.examples, "geografiya.txt")
+        write_class(folder, read_test(test_path))
+        opened = os.path.join(tmp.name, "opened")
+        with open(os.path.join(tools, "xdg-open"), "w") as opener:
+            opener.write(f'#!/bin/sh\necho "$@" >> {shlex.quote(opened)}\n')
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(ARGS.desktop_file, encoding="utf-8")
+        self.assertIn("journal", entry["Desktop Entry"]["Actions"].split(";"))
+        action = entry["Desktop Action journal"]
+        self.assertEqual(action["Name"], "Журнал класса…")
+        command = shlex.split(action["Exec"])
+        self.assertEqual(command[0], "znanimetr")
+
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        env = dict(desktop.env, HOME=home, PATH=tools + os.pathsep + os.environ["PATH"])
+        program = subprocess.Popen([ARGS.program] + command[1:], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(program.kill)
+
+        for stage, title, answer in (
+                ("folder", "Журнал класса: папка с файлами результатов", folder),
+                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path)):
+            window = wait_until(lambda: desktop.visible_windows(title, program.pid), title)[0]
+            time.sleep(0.5)
+            desktop.screenshot(os.path.join(ARGS.shots, "journal-" + stage + ".png"))
+            desktop.xdotool("windowactivate", "--sync", window)
+            desktop.xdotool("type", "--delay", "10", answer)
+            desktop.xdotool("key", "Return")
+        self.assertEqual(program.wait(timeout=20), 0)
+        with open(opened) as noted:
+            self.assertEqual(noted.read().split(), ["file://" + os.path.join(folder, "journal.html")])
+        with open(os.path.join(folder, "journal.html"), encoding="utf-8") as page:
+            self.assertIn("Тест: geografiya.txt", page.read())
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--shots", required=True)
+    parser.add_argument("--desktop-file", required=True)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
