@@ -1,6 +1,7 @@
 #include "app/JournalCommand.h"
 
 #include "journal/MakeJournal.h"
+#include "journal/ProgressLines.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include <chrono>
 #include <cstdio>
 #include <string_view>
 
@@ -25,22 +25,6 @@ int usage(const std::string& message)
                  "[--output ИМЯ]\n",
                  kCommand, message.c_str());
     return 2;
-}
-
-// A line on standard error every second, from the first second on.
-journal::Progress progressLines()
-{
-    const auto start = std::chrono::steady_clock::now();
-    auto next = start + std::chrono::seconds(1);
-    return [next](std::size_t done, std::size_t total) mutable {
-        if (done % 64 != 0 && done != total)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next)
-            return;
-        next = now + std::chrono::seconds(1);
-        std::fprintf(stderr, "%s: прочитано файлов: %zu из %zu\n", kCommand, done, total);
-    };
 }
 
 void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
@@ -78,7 +62,7 @@ int runJournal(int argc, char** argv)
         return usage("не указана папка с файлами результатов");
 
     try {
-        const journal::JournalMade made = journal::makeJournal(request, progressLines());
+        const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);
     } catch (const journal::JournalError& error) {
         std::fprintf(stderr, "%s: %s\n", kCommand, error.what());

@@ -60,6 +60,24 @@ std::vector<TestQuestion> readTest(const std::string& path)
     }
 }
 
+// Whether `path` names an entry of `folder`.
+bool inFolder(const std::string& path, const std::string& folder)
+{
+    std::error_code code;
+    const fs::path parent = fs::absolute(path, code).parent_path();
+    return fs::equivalent(parent, folder, code);
+}
+
+// The folder as the page names it: absolute, without "." or a final "/".
+std::string shownFolder(const std::string& folder)
+{
+    std::error_code code;
+    fs::path shown = fs::absolute(folder, code).lexically_normal();
+    if (shown.filename().empty() && shown.has_parent_path() && shown != shown.root_path())
+        shown = shown.parent_path();
+    return shown.string();
+}
+
 std::string nowMinute()
 {
     std::timespec now{};
@@ -83,25 +101,32 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     made.csvPath = base + ".csv";
     made.htmlPath = base + ".html";
 
-    // The journal's own files, when they lie in the folder, are not results.
-    std::vector<std::string> own;
-    const fs::path outputFolder = fs::absolute(fs::path(base).parent_path(), code);
-    if (fs::equivalent(outputFolder, request.folder, code)) {
+    // The journal's own files, when they lie in the folder, are not results; nor is the test.
+    std::vector<std::string> notRead;
+    if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
-        own = {name + ".csv", name + ".html", name + ".csv.part", name + ".html.part"};
+        notRead = {name + ".csv", name + ".html", name + ".csv.part", name + ".html.part"};
     }
+    const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
+    if (testInFolder)
+        notRead.push_back(fs::path(*request.testFile).filename().string());
 
     std::vector<FolderFile> files;
     try {
-        files = readFolder(request.folder, own, progress);
+        files = readFolder(request.folder, notRead, progress);
     } catch (const std::system_error& error) {
         throw JournalError("папка " + quoted(request.folder)
                            + " не прочитана: " + std::strerror(error.code().value()));
     }
+    if (testInFolder) {
+        files.emplace_back();
+        files.back().name = notRead.back();
+        files.back().unreadable = "это файл теста";
+    }
     made.journal = buildJournal(std::move(files), test ? &*test : nullptr);
 
     PageHeading heading;
-    heading.folder = fs::absolute(request.folder, code).lexically_normal().string();
+    heading.folder = shownFolder(request.folder);
     if (request.testFile)
         heading.testName = fs::path(*request.testFile).filename().string();
     heading.madeAt = nowMinute();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,63 @@ TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
     EXPECT_EQ(named(files, "writing").reading, Reading::BeingWritten);
     EXPECT_EQ(named(files, "writing").bytes, "2\r\nQ1\r\n");
     EXPECT_EQ(named(files, "closed").reading, Reading::Closed);
+}
+
+// A quiz's way of writing: open, lock, empty, then 128-byte blocks, the rest at closing.
+void writeAsTheQuizDoes(const std::string& path, const std::string& bytes, std::atomic<bool>& started)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0 || ::ftruncate(fd, 0) != 0)
+        throw std::runtime_error("cannot start writing " + path);
+    started = true;
+    for (std::size_t at = 0; at < bytes.size(); at += journal::kBlockSize) {
+        const std::size_t size = std::min(journal::kBlockSize, bytes.size() - at);
+        if (::write(fd, bytes.data() + at, size) != static_cast<ssize_t>(size))
+            throw std::runtime_error("cannot write " + path);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ::close(fd);
+}
+
+TEST(FolderReader, AFileBeingWrittenIsNeverReadAsFinishedUntilItIs)
+{
+    TempDir dir;
+    const std::string path = dir.file("pupil");
+    std::string finished = "20\r\n";
+    for (int k = 1; k <= 20; ++k)
+        finished += "Question " + std::to_string(k) + "\r\nAnswer\r\n";
+    finished += testing_support::cp1251("Количество правильных ответов\r\n20\r\nВаша оценка\r\n5\r\n");
+
+    for (int run = 0; run < 3; ++run) {
+        writeBytes(path, finished); // the previous run's file, replaced by the next
+        std::atomic<bool> started = false, done = false;
+        std::thread writer([&] {
+            writeAsTheQuizDoes(path, finished, started);
+            done = true;
+        });
+        while (!started)
+            std::this_thread::yield();
+        int whileWritten = 0;
+        bool sawFinished = false;
+        while (!sawFinished) {
+            const bool writerDone = done;
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            const journal::FolderFile file = journal::readOpenFile(fd, "pupil");
+            ::close(fd);
+            const auto parsed = journal::parseResults(file.bytes, file.reading);
+            whileWritten += file.reading == Reading::BeingWritten ? 1 : 0;
+            if (parsed.results && parsed.results->summary) {
+                EXPECT_EQ(file.bytes, finished);
+                sawFinished = writerDone || file.reading == Reading::Closed;
+            }
+        }
+        writer.join();
+        EXPECT_GT(whileWritten, 0);
+    }
 }
 
 TEST(FolderReader, AReadLockIsNoWriter)

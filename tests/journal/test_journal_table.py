@@ -115,7 +115,8 @@ class JournalTable(unittest.TestCase):
         skipped = [line for line in stderr.splitlines() if "пропущен" in line]
         self.assertEqual(len(skipped), 2, stderr)  # notes.txt and the test itself
         self.assertTrue(any("notes.txt" in line for line in skipped))
-        self.assertTrue(any("geografiya.txt" in line for line in skipped))
+        self.assertTrue(any("geografiya.txt: пропущен, не файл результатов: это файл теста" in line
+                            for line in skipped))
         self.assertIn("Григорьев: вопросы не из теста", stderr)
 
     def test_page_marks_and_question_table(self):
