@@ -107,7 +107,9 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
 {
     ClassJournal journal;
     std::vector<QuestionTally> tallies(test ? test->size() : 0);
-    const auto index = test ? indexByText(*test) : decltype(indexByText({})){};
+    std::unordered_map<std::string_view, std::size_t> index;
+    if (test)
+        index = indexByText(*test);
     int gradeSum = 0, graded = 0;
 
     for (FolderFile& file : files) {

@@ -77,6 +77,7 @@ bool isBeingWritten(int fd)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
+    // Where locks cannot be asked about, the file's own form still tells a cut one.
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
         return false;
     return lock.l_type == F_WRLCK;

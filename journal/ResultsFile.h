@@ -47,9 +47,10 @@ struct ParsedResults {
 };
 
 // A finished file: the count, two lines a question, the four summary lines, every line ended
-// by CR LF. An unfinished one: the count and whole pairs. A file being written, or closed
-// but cut at a block's end, is unfinished whatever it holds: its count and the pairs whole
-// on the disk, the rest dropped.
+// by CR LF. An unfinished one: the count and whole pairs. A file being written is unfinished
+// whatever it holds, and so is a closed one a whole number of blocks long that stops short
+// of its summary (cut off while it was written): their count and the pairs whole on the
+// disk are taken, the rest dropped.
 ParsedResults parseResults(std::string_view bytes, Reading reading);
 
 } // namespace journal
