@@ -59,7 +59,10 @@ TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
 }
 
 // A quiz's way of writing: open, lock, empty, then 128-byte blocks, the rest at closing.
-void writeAsTheQuizDoes(const std::string& path, const std::string& bytes, std::atomic<bool>& started)
+// `started` is set once the file is locked and empty; after the first block the writer
+// waits for `seen`, so that a reader surely meets the file while it is written.
+void writeAsTheQuizDoes(const std::string& path, const std::string& bytes, std::atomic<bool>& started,
+                        const std::atomic<bool>& seen)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     struct flock lock {};
@@ -72,6 +75,8 @@ void writeAsTheQuizDoes(const std::string& path, const std::string& bytes, std::
         const std::size_t size = std::min(journal::kBlockSize, bytes.size() - at);
         if (::write(fd, bytes.data() + at, size) != static_cast<ssize_t>(size))
             throw std::runtime_error("cannot write " + path);
+        while (at == 0 && !seen)
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     ::close(fd);
@@ -88,14 +93,13 @@ TEST(FolderReader, AFileBeingWrittenIsNeverReadAsFinishedUntilItIs)
 
     for (int run = 0; run < 3; ++run) {
         writeBytes(path, finished); // the previous run's file, replaced by the next
-        std::atomic<bool> started = false, done = false;
+        std::atomic<bool> started = false, seen = false, done = false;
         std::thread writer([&] {
-            writeAsTheQuizDoes(path, finished, started);
+            writeAsTheQuizDoes(path, finished, started, seen);
             done = true;
         });
         while (!started)
             std::this_thread::yield();
-        int whileWritten = 0;
         bool sawFinished = false;
         while (!sawFinished) {
             const bool writerDone = done;
@@ -104,14 +108,13 @@ TEST(FolderReader, AFileBeingWrittenIsNeverReadAsFinishedUntilItIs)
             const journal::FolderFile file = journal::readOpenFile(fd, "pupil");
             ::close(fd);
             const auto parsed = journal::parseResults(file.bytes, file.reading);
-            whileWritten += file.reading == Reading::BeingWritten ? 1 : 0;
+            seen = seen || file.reading == Reading::BeingWritten;
             if (parsed.results && parsed.results->summary) {
                 EXPECT_EQ(file.bytes, finished);
                 sawFinished = writerDone || file.reading == Reading::Closed;
             }
         }
         writer.join();
-        EXPECT_GT(whileWritten, 0);
     }
 }
 
