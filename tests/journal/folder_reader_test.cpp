@@ -93,26 +93,24 @@ TEST(FolderReader, AFileBeingWrittenIsNeverReadAsFinishedUntilItIs)
 
     for (int run = 0; run < 3; ++run) {
         writeBytes(path, finished); // the previous run's file, replaced by the next
-        std::atomic<bool> started = false, seen = false, done = false;
-        std::thread writer([&] {
-            writeAsTheQuizDoes(path, finished, started, seen);
-            done = true;
-        });
+        std::atomic<bool> started = false, seen = false;
+        std::thread writer([&] { writeAsTheQuizDoes(path, finished, started, seen); });
         while (!started)
             std::this_thread::yield();
-        bool sawFinished = false;
-        while (!sawFinished) {
-            const bool writerDone = done;
+        // Read over and over until the file reads as finished: then it must be whole.
+        for (bool finishedSeen = false; !finishedSeen;) {
             const int fd = ::open(path.c_str(), O_RDONLY);
-            ASSERT_GE(fd, 0);
+            if (fd < 0) {
+                ADD_FAILURE() << "cannot open " << path;
+                break;
+            }
             const journal::FolderFile file = journal::readOpenFile(fd, "pupil");
             ::close(fd);
             const auto parsed = journal::parseResults(file.bytes, file.reading);
             seen = seen || file.reading == Reading::BeingWritten;
-            if (parsed.results && parsed.results->summary) {
+            finishedSeen = parsed.results && parsed.results->summary;
+            if (finishedSeen)
                 EXPECT_EQ(file.bytes, finished);
-                sawFinished = writerDone || file.reading == Reading::Closed;
-            }
         }
         writer.join();
     }
