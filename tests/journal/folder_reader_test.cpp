@@ -109,8 +109,9 @@ TEST(FolderReader, AFileBeingWrittenIsNeverReadAsFinishedUntilItIs)
             const auto parsed = journal::parseResults(file.bytes, file.reading);
             seen = seen || file.reading == Reading::BeingWritten;
             finishedSeen = parsed.results && parsed.results->summary;
-            if (finishedSeen)
+            if (finishedSeen) {
                 EXPECT_EQ(file.bytes, finished);
+            }
         }
         writer.join();
     }
