@@ -86,6 +86,15 @@ void sortByName(std::vector<Named>& items)
 
 } // namespace
 
+std::string pupilName(const std::string& fileName)
+{
+    for (std::size_t pos = 0; pos < fileName.size();) {
+        if (!runtime::decodeUtf8(fileName, pos))
+            return cp1251ToUtf8(fileName);
+    }
+    return fileName;
+}
+
 std::string localMinute(const std::timespec& time)
 {
     std::tm local{};
@@ -114,17 +123,17 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
 
     for (FolderFile& file : files) {
         if (!file.unreadable.empty()) {
-            journal.skipped.push_back({file.name, file.unreadable});
+            journal.skipped.push_back({pupilName(file.name), file.unreadable});
             continue;
         }
         const ParsedResults parsed = parseResults(file.bytes, file.reading);
         if (!parsed.results) {
-            journal.skipped.push_back({file.name, parsed.whyNot});
+            journal.skipped.push_back({pupilName(file.name), parsed.whyNot});
             continue;
         }
         const PupilResults& results = *parsed.results;
         PupilRow row;
-        row.name = file.name;
+        row.name = pupilName(file.name);
         row.asked = results.asked;
         row.finished = results.summary.has_value();
         row.modified = localMinute(file.modified);

@@ -129,6 +129,18 @@ TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
     EXPECT_FALSE(journal.meanGrade.has_value());
 }
 
+TEST(ClassJournal, ANameThatIsNotUtf8IsReadAsWindows1251)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Иванов Иван", "Иванов Иван"},
+        {cp1251("Иванов Иван"), "Иванов Иван"},
+        {"plain", "plain"},
+        {"\xD0", "Р"}, // a UTF-8 lead byte alone
+    };
+    for (const auto& [fileName, name] : cases)
+        EXPECT_EQ(journal::pupilName(fileName), name) << fileName;
+}
+
 TEST(JournalCsv, FieldsAreQuotedOnlyWhereTheyMustBe)
 {
     const std::pair<const char*, const char*> cases[] = {
