@@ -1,6 +1,7 @@
 // Znanimetr: a multiple-choice test in one window, and the teacher's tools beside it.
 #include "app/CheckCommand.h"
 #include "app/CommandLine.h"
+#include "app/JournalCommand.h"
 #include "launcher/Launcher.h"
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
         return launcher::run({argv + 2, argv + argc}, error ? "znanimetr" : program, std::cout, std::cerr);
     }
+    if (command == "--journal")
+        return app::runJournal(argc - 2, argv + 2);
+    if (command == "--journal-window")
+        return app::runJournalWindow(argv[0]);
     if (command.starts_with("--"))
         return app::usageError("неизвестный параметр «" + std::string(command) + "»");
 

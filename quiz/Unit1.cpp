@@ -1,6 +1,7 @@
 #include "quiz/Unit1.h"
 
 #include "quiz/Grading.h"
+#include "quiz/ResultsLines.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"
 #include "runtime/Random.h"
@@ -26,8 +27,6 @@ const std::string kWelcome = cp1251("Вас приветствует прогр�
 const std::string kWillBeAsked = cp1251("Всего будет задано %d вопросов из %d");
 const std::string kQuestionNumber = cp1251("Вопрос № ");
 const std::string kYourGrade = cp1251("Ваша оценка: ");
-const std::string kCorrectCountLine = cp1251("Количество правильных ответов");
-const std::string kGradeLine = cp1251("Ваша оценка");
 const std::string kBlank = " ";
 
 // Whether `value` is one of table[1] .. table[count].
@@ -189,11 +188,11 @@ void TForm1::finishtest()
     s.grade = gradeFor(s.asked, s.correct);
     Label1.setCaption(kYourGrade + intToStr(s.grade));
     Button1.setCaption("OK");
-    s.resultfile.write(kCorrectCountLine);
+    s.resultfile.write(correctCountLine());
     s.resultfile.writeLineEnd();
     s.resultfile.write(s.correct);
     s.resultfile.writeLineEnd();
-    s.resultfile.write(kGradeLine);
+    s.resultfile.write(gradeLine());
     s.resultfile.writeLineEnd();
     s.resultfile.write(s.grade);
     s.resultfile.writeLineEnd();

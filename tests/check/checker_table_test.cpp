@@ -154,7 +154,8 @@ TEST(CheckerProgram, HelpListsEveryWayToStart)
     std::string text;
     for (const std::string& line : run.lines)
         text += line + "\n";
-    for (const char* option : {"--check ФАЙЛ...", "--check-window [ФАЙЛ...]", "--help", "--version"})
+    for (const char* option : {"--check ФАЙЛ...", "--check-window [ФАЙЛ...]", "--journal ПАПКА", "--journal-window",
+                               "--launcher ТЕСТ ПАПКА", "--help", "--version"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

@@ -1,0 +1,107 @@
+#include "app/JournalCommand.h"
+
+#include "journal/MakeJournal.h"
+#include "journal/ProgressLines.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <cstdio>
+#include <string_view>
+
+namespace app {
+namespace {
+
+constexpr const char* kCommand = "znanimetr --journal";
+
+int usage(const std::string& message)
+{
+    std::fprintf(stderr,
+                 "%s: %s\nИспользование: znanimetr --journal ПАПКА [--test ФАЙЛ_ТЕСТА] "
+                 "[--output ИМЯ]\n",
+                 kCommand, message.c_str());
+    return 2;
+}
+
+void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
+{
+    for (const journal::SkippedFile& file : made.skipped)
+        std::fprintf(stderr, "%s: %s: пропущен, не файл результатов: %s\n", kCommand,
+                     file.name.c_str(), file.why.c_str());
+    for (const journal::PupilRow& row : made.pupils) {
+        if (row.otherTest)
+            std::fprintf(stderr, "%s: %s: вопросы не из теста «%s», в таблицу вопросов не включён\n",
+                         kCommand, row.name.c_str(), request.testFile->c_str());
+    }
+}
+
+} // namespace
+
+int runJournal(int argc, char** argv)
+{
+    journal::JournalRequest request;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--test" || argument == "--output") {
+            if (i + 1 == argc)
+                return usage("после " + std::string(argument) + " нужно имя файла");
+            (argument == "--test" ? request.testFile : request.outputBase) = argv[++i];
+        } else if (argument.starts_with("--")) {
+            return usage("неизвестный параметр «" + std::string(argument) + "»");
+        } else if (request.folder.empty()) {
+            request.folder = argument;
+        } else {
+            return usage("папка указана дважды: «" + std::string(argument) + "»");
+        }
+    }
+    if (request.folder.empty())
+        return usage("не указана папка с файлами результатов");
+
+    try {
+        const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
+        reportSkipped(made.journal, request);
+    } catch (const journal::JournalError& error) {
+        std::fprintf(stderr, "%s: %s\n", kCommand, error.what());
+        return 1;
+    }
+    return 0;
+}
+
+int runJournalWindow(char* programName)
+{
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    const QString title = QString::fromUtf8("Журнал класса");
+
+    const QString folder = QFileDialog::getExistingDirectory(
+        nullptr, QString::fromUtf8("Журнал класса: папка с файлами результатов"), QDir::homePath());
+    if (folder.isEmpty())
+        return 0;
+    // Without a test the journal has no table of questions; cancelling is a valid answer.
+    const QString test = QFileDialog::getOpenFileName(
+        nullptr, QString::fromUtf8("Файл теста для таблицы вопросов (можно не выбирать)"), folder);
+
+    journal::JournalRequest request;
+    request.folder = folder.toStdString();
+    if (!test.isEmpty())
+        request.testFile = test.toStdString();
+    try {
+        const journal::JournalMade made = journal::makeJournal(request, {});
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(made.htmlPath)))) {
+            QMessageBox::warning(nullptr, title,
+                                 QString::fromUtf8("Журнал записан, но не открылся в браузере: ")
+                                     + QString::fromStdString(made.htmlPath));
+        }
+    } catch (const journal::JournalError& error) {
+        QMessageBox::critical(nullptr, title, QString::fromUtf8(error.what()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,119 @@
+// The class journal over a generated folder of results files, against `cat` of the same
+// files: how long the journal takes beyond reading the bytes, and that it grows linearly.
+#include "journal/MakeJournal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kQuestions = 20;
+constexpr int kAsked = 10;
+
+std::string question(int i)
+{
+    return "Question number " + std::to_string(i) + " of the test, long enough to be realistic?";
+}
+
+fs::path benchRoot()
+{
+    return fs::temp_directory_path() / "znanimetr-journal-bench";
+}
+
+// A folder of `pupils` results files (a tenth of them ended early) and the test they came
+// from, made once per size.
+const fs::path& classFolder(int pupils)
+{
+    static std::map<int, fs::path> made;
+    if (const auto found = made.find(pupils); found != made.end())
+        return found->second;
+    const fs::path folder = benchRoot() / std::to_string(pupils);
+    fs::remove_all(folder);
+    fs::create_directories(folder / "results");
+    std::ofstream test(folder / "test.txt", std::ios::binary);
+    test << kQuestions << "\r\n" << kAsked << "\r\n";
+    for (int i = 1; i <= kQuestions; ++i)
+        test << question(i) << "\r\nThe right answer\r\nA wrong answer\r\nAnother\r\nThe last\r\n";
+    for (int pupil = 0; pupil < pupils; ++pupil) {
+        std::ofstream out(folder / "results" / ("Pupil number " + std::to_string(pupil)),
+                          std::ios::binary);
+        out << kAsked << "\r\n";
+        int right = 0;
+        for (int k = 0; k < kAsked; ++k) {
+            const bool isRight = (pupil + k) % 3 != 0;
+            right += isRight ? 1 : 0;
+            out << question((pupil * 7 + k) % kQuestions + 1) << "\r\n"
+                << (isRight ? "The right answer" : "A wrong answer") << "\r\n";
+        }
+        if (pupil % 10 != 0)
+            out << "\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE \xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xFB\xF5 "
+                   "\xEE\xF2\xE2\xE5\xF2\xEE\xE2\r\n"
+                << right << "\r\n\xC2\xE0\xF8\xE0 \xEE\xF6\xE5\xED\xEA\xE0\r\n4\r\n";
+    }
+    return made.emplace(pupils, folder).first->second;
+}
+
+void BM_Journal(benchmark::State& state)
+{
+    const fs::path& folder = classFolder(static_cast<int>(state.range(0)));
+    journal::JournalRequest request;
+    request.folder = (folder / "results").string();
+    request.testFile = (folder / "test.txt").string();
+    request.outputBase = (folder / "journal").string();
+    for (auto _ : state) {
+        const auto made = journal::makeJournal(request, {});
+        benchmark::DoNotOptimize(made.journal.pupils.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+// Class sizes from a year's to a decade's results.
+void classSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int pupils : {1000, 2000, 4000, 8000, 10000})
+        benchmark->Arg(pupils);
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+}
+BENCHMARK(BM_Journal)->Apply(classSizes);
+
+// The yardstick: `cat` of every results file to /dev/null.
+void BM_CatOfTheSameFiles(benchmark::State& state)
+{
+    const fs::path& folder = classFolder(static_cast<int>(state.range(0)));
+    std::vector<std::string> arguments{"cat"};
+    for (const auto& entry : fs::directory_iterator(folder / "results"))
+        arguments.push_back(entry.path().string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cat cannot be started");
+            break;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CatOfTheSameFiles)->Apply(classSizes);
+
+} // namespace

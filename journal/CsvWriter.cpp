@@ -1,0 +1,48 @@
+#include "journal/CsvWriter.h"
+
+#include "journal/PupilTable.h"
+
+namespace journal {
+namespace {
+
+template <typename Cells>
+void appendLine(std::string& csv, const Cells& cells)
+{
+    bool first = true;
+    for (const auto& cell : cells) {
+        if (!first)
+            csv += ',';
+        csv += csvField(cell);
+        first = false;
+    }
+    csv += "\r\n";
+}
+
+} // namespace
+
+std::string csvField(std::string_view text)
+{
+    const bool quoted = text.find_first_of(",\"\r\n") != text.npos || text.starts_with(' ')
+                        || text.ends_with(' ');
+    if (!quoted)
+        return std::string(text);
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+std::string journalCsv(const ClassJournal& journal)
+{
+    std::string csv = "\xEF\xBB\xBF";
+    appendLine(csv, kPupilColumns);
+    for (const PupilRow& row : journal.pupils)
+        appendLine(csv, pupilCells(row));
+    return csv;
+}
+
+} // namespace journal

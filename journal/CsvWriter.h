@@ -1,0 +1,18 @@
+// The pupils' table as CSV: UTF-8 with a byte-order mark, so that spreadsheet programs take
+// the Cyrillic right; fields quoted as RFC 4180 says, lines ended by CR LF.
+#pragma once
+
+#include "journal/ClassJournal.h"
+
+#include <string>
+#include <string_view>
+
+namespace journal {
+
+// A field as it stands in a line: quoted, with its quotes doubled, when it holds a comma, a
+// quote, a CR or an LF, or begins or ends with a space.
+std::string csvField(std::string_view text);
+
+std::string journalCsv(const ClassJournal& journal);
+
+} // namespace journal

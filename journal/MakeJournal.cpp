@@ -1,0 +1,138 @@
+#include "journal/MakeJournal.h"
+
+#include "journal/CsvWriter.h"
+#include "journal/HtmlWriter.h"
+#include "journal/TestQuestions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& name)
+{
+    return "«" + name + "»";
+}
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`.
+void writeWhole(const std::string& path, const std::string& bytes)
+{
+    const std::string partial = path + ".part";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno != EINTR)
+            error = errno;
+        else if (wrote > 0)
+            done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(partial.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(partial.c_str());
+        throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(error));
+    }
+}
+
+std::vector<TestQuestion> readTest(const std::string& path)
+{
+    std::error_code code;
+    if (!fs::is_regular_file(path, code))
+        throw JournalError("тест " + quoted(path) + " не прочитан: "
+                           + (fs::exists(path, code) ? "это не файл" : "нет такого файла"));
+    try {
+        return readTestQuestions(path);
+    } catch (const std::exception& error) {
+        throw JournalError("тест " + quoted(path) + " не прочитан: " + error.what());
+    }
+}
+
+// Whether `path` names an entry of `folder`.
+bool inFolder(const std::string& path, const std::string& folder)
+{
+    std::error_code code;
+    const fs::path parent = fs::absolute(path, code).parent_path();
+    return fs::equivalent(parent, folder, code);
+}
+
+// The folder as the page names it: absolute, without "." or a final "/".
+std::string shownFolder(const std::string& folder)
+{
+    std::error_code code;
+    fs::path shown = fs::absolute(folder, code).lexically_normal();
+    if (shown.filename().empty() && shown.has_parent_path() && shown != shown.root_path())
+        shown = shown.parent_path();
+    return shown.string();
+}
+
+std::string nowMinute()
+{
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    return localMinute(now);
+}
+
+} // namespace
+
+JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+{
+    std::error_code code;
+    if (!fs::is_directory(request.folder, code))
+        throw JournalError("папка " + quoted(request.folder) + " не найдена");
+    std::optional<std::vector<TestQuestion>> test;
+    if (request.testFile)
+        test = readTest(*request.testFile);
+
+    const std::string base = request.outputBase.value_or((fs::path(request.folder) / "journal").string());
+    JournalMade made;
+    made.csvPath = base + ".csv";
+    made.htmlPath = base + ".html";
+
+    // The journal's own files, when they lie in the folder, are not results; nor is the test.
+    std::vector<std::string> notRead;
+    if (inFolder(base, request.folder)) {
+        const std::string name = fs::path(base).filename().string();
+        notRead = {name + ".csv", name + ".html", name + ".csv.part", name + ".html.part"};
+    }
+    const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
+    if (testInFolder)
+        notRead.push_back(fs::path(*request.testFile).filename().string());
+
+    std::vector<FolderFile> files;
+    try {
+        files = readFolder(request.folder, notRead, progress);
+    } catch (const std::system_error& error) {
+        throw JournalError("папка " + quoted(request.folder)
+                           + " не прочитана: " + std::strerror(error.code().value()));
+    }
+    if (testInFolder) {
+        files.emplace_back();
+        files.back().name = notRead.back();
+        files.back().unreadable = "это файл теста";
+    }
+    made.journal = buildJournal(std::move(files), test ? &*test : nullptr);
+
+    PageHeading heading;
+    heading.folder = shownFolder(request.folder);
+    if (request.testFile)
+        heading.testName = fs::path(*request.testFile).filename().string();
+    heading.madeAt = nowMinute();
+    writeWhole(made.csvPath, journalCsv(made.journal));
+    writeWhole(made.htmlPath, journalHtml(made.journal, heading));
+    return made;
+}
+
+} // namespace journal

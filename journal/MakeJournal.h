@@ -1,0 +1,37 @@
+// The journal made from a folder: the files read, the CSV and the page written beside each other.
+#pragma once
+
+#include "journal/ClassJournal.h"
+#include "journal/FolderReader.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace journal {
+
+struct JournalRequest {
+    std::string folder;
+    std::optional<std::string> testFile;
+    // BASENAME.csv and BASENAME.html; by default "journal" in the folder.
+    std::optional<std::string> outputBase;
+};
+
+struct JournalMade {
+    ClassJournal journal;
+    std::string csvPath;
+    std::string htmlPath;
+};
+
+// A failure that stops the journal, with its message in Russian.
+class JournalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the folder and the test, writes both files (each whole or not at all: written
+// beside and renamed into place). The output files themselves are not read as results.
+// Throws JournalError.
+JournalMade makeJournal(const JournalRequest& request, const Progress& progress);
+
+} // namespace journal

@@ -1,0 +1,20 @@
+// The questions of a test with their four answers, read by the quiz's own rules, for
+// telling which answers in results files were right.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace journal {
+
+struct TestQuestion {
+    std::string text;                  // Windows-1251
+    std::array<std::string, 4> answers; // the first is the right one
+};
+
+// Reads the test `path` (a file name as the system gives it). Throws runtime::EInOutError as
+// loading the test in the quiz would, or std::runtime_error (UTF-8) for counts the quiz refuses.
+std::vector<TestQuestion> readTestQuestions(const std::string& path);
+
+} // namespace journal

@@ -1,0 +1,70 @@
+// The journal over the folder of a quiz still being taken: the results file the quiz holds
+// open reads as unfinished, and as finished once the quiz has closed it.
+#include "journal/FolderReader.h"
+#include "journal/ResultsFile.h"
+
+#include "tests/quiz/QuizDriver.h"
+
+#include <optional>
+
+namespace {
+
+using journal::Reading;
+using testing_support::QuizDriver;
+using testing_support::TestFile;
+
+journal::FolderFile readPupil(const QuizDriver& quiz)
+{
+    const auto files = journal::readFolder(quiz.dir.path().string(), {"test.txt"}, {});
+    if (files.size() != 1)
+        throw std::runtime_error("one results file expected");
+    return files[0];
+}
+
+TEST(JournalOfAQuizInProgress, UnfinishedWhileTheQuizHoldsTheFileFinishedAfter)
+{
+    QuizDriver quiz;
+    quiz.start(TestFile::numbered(30, 20));
+    quiz.dialogs.answer(quiz.path("Pupil"));
+    quiz.click();
+    // Enough answers for whole blocks to have reached the disk, and a tail still buffered.
+    for (int k = 0; k < 12; ++k) {
+        quiz.choose(quiz.rightPosition());
+        quiz.click();
+    }
+
+    const journal::FolderFile during = readPupil(quiz);
+    EXPECT_EQ(during.reading, Reading::BeingWritten);
+    EXPECT_GT(during.bytes.size(), 0u);
+    const auto partial = journal::parseResults(during.bytes, during.reading);
+    ASSERT_TRUE(partial.results.has_value()) << partial.whyNot;
+    EXPECT_EQ(partial.results->asked, 20);
+    EXPECT_GT(partial.results->answers.size(), 0u);
+    EXPECT_LT(partial.results->answers.size(), 12u);
+    EXPECT_FALSE(partial.results->summary.has_value());
+
+    // While the grade's message is up the summary is written but the file not yet closed.
+    std::optional<journal::FolderFile> whileGradeShown;
+    quiz.dialogs.whileOpen = [&](const auto& shown) {
+        if (shown.kind == "message")
+            whileGradeShown = readPupil(quiz);
+    };
+    for (int k = 12; k < 20; ++k) {
+        quiz.choose(quiz.rightPosition());
+        quiz.click();
+    }
+    ASSERT_TRUE(whileGradeShown.has_value());
+    EXPECT_EQ(whileGradeShown->reading, Reading::BeingWritten);
+    EXPECT_FALSE(journal::parseResults(whileGradeShown->bytes, whileGradeShown->reading)
+                     .results->summary.has_value());
+
+    const journal::FolderFile after = readPupil(quiz);
+    EXPECT_EQ(after.reading, Reading::Closed);
+    const auto whole = journal::parseResults(after.bytes, after.reading);
+    ASSERT_TRUE(whole.results && whole.results->summary) << whole.whyNot;
+    EXPECT_EQ(whole.results->answers.size(), 20u);
+    EXPECT_EQ(whole.results->summary->correct, 20);
+    EXPECT_EQ(whole.results->summary->grade, 5);
+}
+
+} // namespace
