@@ -1,12 +1,15 @@
 """A private X desktop (Xvfb and openbox) and the built program driven in it with xdotool."""
 
+import argparse
 import os
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 TIMEOUT = 10.0
 
@@ -234,3 +237,18 @@ class Program:
         self.process.stderr.close()
         if self.own_folder:
             shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def run_suite(suite_globals, *options):
+    """Runs the calling file's tests in one desktop: its ARGS are --program, --shots and the
+    given options, all required; its DESKTOP ends with the run; exits with the run's status."""
+    parser = argparse.ArgumentParser()
+    for option in ("--program", "--shots", *options):
+        parser.add_argument(option, required=True)
+    suite_globals["ARGS"], rest = parser.parse_known_args()
+    desktop = suite_globals["DESKTOP"] = Desktop()
+    try:
+        result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
+    finally:
+        desktop.close()
+    sys.exit(0 if result.wasSuccessful() else 1)

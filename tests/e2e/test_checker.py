@@ -1,14 +1,12 @@
 """End-to-end tests of the teacher's checker window: a file chosen, its report shown."""
 
-import argparse
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from desktop import Desktop, wait_until
+from desktop import run_suite, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -74,19 +72,5 @@ class CheckerWindowTest(unittest.TestCase):
         self.assertEqual(self.process.wait(timeout=10), 0)
 
 
-def main():
-    global ARGS, DESKTOP
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--shots", required=True)
-    ARGS, rest = parser.parse_known_args()
-    DESKTOP = Desktop()
-    try:
-        result = unittest.main(argv=[sys.argv[0], *rest], exit=False).result
-    finally:
-        DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(globals())

@@ -2,15 +2,13 @@
 the program or the window manager lags; two programs on one folder; special files; the
 display going away; the windowed controls over a label; the error box's caption."""
 
-import argparse
 import os
 import signal
 import socket
 import subprocess
-import sys
 import unittest
 
-from desktop import TIMEOUT, Desktop, Program, bare_area, centre_of, wait_until
+from desktop import Desktop, Program, TIMEOUT, bare_area, centre_of, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -266,19 +264,5 @@ def title_text_runs(desktop, window):
     return runs[1:-3]
 
 
-def main():
-    global ARGS, DESKTOP
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--shots", required=True)
-    ARGS, rest = parser.parse_known_args()
-    DESKTOP = Desktop()
-    try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    finally:
-        DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(globals())

@@ -1,16 +1,14 @@
 """A lesson in a computer lab: the program started with the test named, and a launcher that
 starts it with that test in the class's results folder."""
 
-import argparse
 import configparser
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from desktop import TIMEOUT, Desktop, Program, wait_until
+from desktop import Desktop, Program, TIMEOUT, run_suite, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -201,19 +199,5 @@ class LabTest(unittest.TestCase):
             return file.read().splitlines()
 
 
-def main():
-    global ARGS, DESKTOP
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--shots", required=True)
-    ARGS, rest = parser.parse_known_args()
-    DESKTOP = Desktop()
-    try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    finally:
-        DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(globals())

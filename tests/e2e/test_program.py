@@ -1,13 +1,11 @@
 """End-to-end tests: the built program in a real X server, driven as a person would."""
 
-import argparse
 import os
 import signal
 import subprocess
-import sys
 import unittest
 
-from desktop import Desktop, Program, centre_of, designed_place, wait_until
+from desktop import Program, centre_of, designed_place, run_suite, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -235,19 +233,5 @@ class ProgramTest(unittest.TestCase):
         program.wait_window(Program.INPUT_TITLE)
 
 
-def main():
-    global ARGS, DESKTOP
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--shots", required=True)
-    ARGS, rest = parser.parse_known_args()
-    DESKTOP = Desktop()
-    try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    finally:
-        DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(globals())

@@ -1,13 +1,11 @@
 """End-to-end: a test saved in UTF-8 looks in the real window exactly as the same test saved
 in Windows-1251, and its results file holds the texts in Windows-1251."""
 
-import argparse
 import os
 import subprocess
-import sys
 import unittest
 
-from desktop import TIMEOUT, Desktop, Program, designed_place, wait_until
+from desktop import Program, TIMEOUT, designed_place, run_suite, wait_until
 
 ARGS = None
 DESKTOP = None
@@ -86,19 +84,5 @@ class Utf8TestInTheWindow(unittest.TestCase):
         self.assertEqual(texts[3:], [SUMMARY_COUNT, str(right), SUMMARY_GRADE, str(3 if right else 1), ""])
 
 
-def main():
-    global ARGS, DESKTOP
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--shots", required=True)
-    ARGS, rest = parser.parse_known_args()
-    DESKTOP = Desktop()
-    try:
-        result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    finally:
-        DESKTOP.close()
-    sys.exit(0 if result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    run_suite(globals())
