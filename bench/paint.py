@@ -25,10 +25,9 @@ from Xlib import X, display as xdisplay
 from Xlib.ext import damage, xtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import Desktop, Program  # noqa: E402
+from desktop import Desktop, Program, centre_of  # noqa: E402
 
 QUIET = 1.0
-NEXT_BUTTON = (600, 472)
 SCREENFUL = "screenful"
 
 
@@ -85,7 +84,8 @@ def measure(desktop, executable, data):
         window = connection.create_resource_object("window", int(program.main))
         window.damage_create(damage.DamageReportRawRectangles)
         left, top = program.client_origin()
-        xtest.fake_input(connection, X.MotionNotify, x=left + NEXT_BUTTON[0], y=top + NEXT_BUTTON[1])
+        x, y = centre_of("Button1")
+        xtest.fake_input(connection, X.MotionNotify, x=left + x, y=top + y)
         connection.sync()
         drawings_until_quiet(connection)
         xtest.fake_input(connection, X.ButtonPress, 1)
@@ -112,6 +112,9 @@ def main():
     parser.add_argument("--sizes", default=f"{SCREENFUL},1,5.34,64")
     args = parser.parse_args()
     executable = os.path.abspath(args.znanimetr)
+    # The controls' places come from the build's own printer of the design.
+    os.environ.setdefault("ZNANIMETR_FORM1_PLACES",
+                          os.path.join(os.path.dirname(executable), "tests", "e2e", "form1_places"))
     sizes = args.sizes.split(",")
     files = {size: test_bytes(size) for size in sizes}
 
