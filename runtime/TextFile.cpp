@@ -6,15 +6,11 @@
 #include "runtime/SystemCalls.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <new>
 #include <vector>
 
@@ -23,62 +19,23 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
-constexpr char kCtrlZ = 0x1A;
 
-#ifdef __SSE2__
-// One bit for each of the 64 bytes at `at` that is an LF, a CR or a Ctrl-Z.
-std::uint64_t lineBytesOf64(const char* at)
+// The text at bytes[text], `length` bytes long so far, stands before a CR that does not end
+// its line: drops that CR and every later one of the line by moving the rest of the text up
+// over them, in place. Returns where the text stopped (LF, Ctrl-Z or the end) and leaves its
+// new length in `length`. The bytes moved over are behind the reading position from now
+// on, so nothing reads them again.
+std::size_t squeezeOutCarriageReturns(char* bytes, std::size_t text, std::size_t& length,
+                                      std::size_t end, const LineBytes& lineBytes)
 {
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-    std::uint64_t bits = 0;
-    for (int block = 0; block < 4; ++block) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * block));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed),
-                                                       _mm_cmpeq_epi8(bytes, carriageReturn)),
-                                          _mm_cmpeq_epi8(bytes, ctrlZ));
-        bits |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * block);
-    }
-    return bits;
-}
-#endif
-
-// The first LF, CR or Ctrl-Z in [begin, end), or end: the bytes at which a text stops or
-// loses a byte. One pass, 64 bytes at a time: a short line's end is found without a
-// branch on where in those bytes it stands.
-const char* findLineByte(const char* begin, const char* end)
-{
-    const char* at = begin;
-#ifdef __SSE2__
-    for (; end - at >= 64; at += 64) {
-        if (const std::uint64_t bits = lineBytesOf64(at))
-            return at + std::countr_zero(bits);
-    }
-#endif
-    for (; at != end; ++at) {
-        if (*at == '\n' || *at == '\r' || *at == kCtrlZ)
-            return at;
-    }
-    return end;
-}
-
-// The text at `text`, `length` bytes long so far, stands before a CR that does not end its
-// line: drops that CR and every later one of the line by moving the rest of the text up
-// over them, in place. Returns where the text stopped (LF, Ctrl-Z or the end) and leaves
-// its new length in `length`. The bytes moved over are behind the reading position from
-// now on, so nothing reads them again.
-const char* squeezeOutCarriageReturns(char* text, std::size_t& length, const char* end)
-{
-    const char* stop = text + length;
-    while (stop != end && *stop == '\r') {
-        if (stop + 1 != end && stop[1] == '\n')
+    std::size_t stop = text + length;
+    while (stop != end && bytes[stop] == '\r') {
+        if (stop + 1 != end && bytes[stop + 1] == '\n')
             return stop + 1;
-        const char* const from = stop + 1;
-        stop = findLineByte(from, end);
-        const auto part = static_cast<std::size_t>(stop - from);
-        std::memmove(text + length, from, part);
-        length += part;
+        const std::size_t from = stop + 1;
+        stop = lineBytes.next(from);
+        std::memmove(bytes + text + length, bytes + from, stop - from);
+        length += stop - from;
     }
     return stop;
 }
@@ -232,14 +189,18 @@ void TextFile::loadInput()
                 break;
             m_readEnd += static_cast<std::size_t>(count);
         }
+        // Converted once: a read retried after running out of memory finds it done.
+        if (!m_convertedFromUtf8) {
+            if (const auto converted = convertUtf8TextToCp1251(m_input.data(), m_readEnd)) {
+                m_readEnd = *converted;
+                m_convertedFromUtf8 = true;
+            }
+        }
+        m_lineBytes.index(m_input.data(), m_readEnd);
     } catch (const std::bad_alloc&) {
         throw EInOutError(ioErrorFromErrno(ENOMEM, IoOperation::Read));
     }
     m_loaded = true;
-    if (const auto converted = convertUtf8TextToCp1251(m_input.data(), m_readEnd)) {
-        m_readEnd = *converted;
-        m_convertedFromUtf8 = true;
-    }
 }
 
 void TextFile::requireLoadedInput()
@@ -283,31 +244,28 @@ std::int32_t TextFile::readInteger()
     return *value;
 }
 
-std::string_view TextFile::readString()
+std::string_view TextFile::readStringSlowly()
 {
     requireLoadedInput();
-    char* const begin = m_input.data() + m_readPos;
-    const char* const end = m_input.data() + m_readEnd;
-    const char* stop = findLineByte(begin, end);
-    auto length = static_cast<std::size_t>(stop - begin);
-    if (stop != end && *stop == '\r') {
-        if (stop + 1 != end && stop[1] == '\n')
+    char* const bytes = m_input.data();
+    const std::size_t begin = m_readPos;
+    std::size_t stop = m_lineBytes.next(begin);
+    std::size_t length = stop - begin;
+    if (stop != m_readEnd && bytes[stop] == '\r') {
+        if (stop + 1 != m_readEnd && bytes[stop + 1] == '\n')
             ++stop; // the CR of a CR LF line end
         else
-            stop = squeezeOutCarriageReturns(begin, length, end);
+            stop = squeezeOutCarriageReturns(bytes, begin, length, m_readEnd, m_lineBytes);
     }
-    m_readPos = static_cast<std::size_t>(stop - m_input.data());
-    return {begin, length};
+    m_readPos = stop;
+    return {bytes + begin, length};
 }
 
-void TextFile::skipLine()
+void TextFile::skipLineSlowly()
 {
     requireLoadedInput();
     const char* const from = m_input.data() + m_readPos;
-    // After readString the line feed is the next byte.
-    const auto* lineFeed = m_readPos < m_readEnd && *from == '\n'
-        ? from
-        : static_cast<const char*>(std::memchr(from, '\n', m_readEnd - m_readPos));
+    const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', m_readEnd - m_readPos));
     if (!lineFeed) {
         m_readPos = m_readEnd;
         return;
@@ -402,6 +360,7 @@ void TextFile::closeDescriptor() noexcept
     m_fd = -1;
     m_mode = Mode::Closed;
     m_input.release();
+    m_lineBytes.release();
     m_readPos = 0;
     m_readEnd = 0;
     m_loaded = false;

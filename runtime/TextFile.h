@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/FileBuffer.h"
+#include "runtime/LineBytes.h"
 
 #include <cstdint>
 #include <string>
@@ -53,10 +54,36 @@ public:
     // Reads the text up to the line end: the bytes up to the next LF, without any CR; a
     // 0x1A byte ends the text. The line end itself is left for skipLine(). Empty at the end.
     // The view stays valid until the file is closed or reopened.
-    std::string_view readString();
+    std::string_view readString()
+    {
+        // Here: a line of a file already read, ending in CR LF, LF or the end.
+        if (m_loaded) {
+            const char* const bytes = m_input.data();
+            const std::size_t begin = m_readPos;
+            const std::size_t stop = m_lineBytes.next(begin);
+            if (stop == m_readEnd || bytes[stop] == '\n') {
+                m_readPos = stop;
+                return {bytes + begin, stop - begin};
+            }
+            if (bytes[stop] == '\r' && stop + 1 != m_readEnd && bytes[stop + 1] == '\n') {
+                m_readPos = stop + 1;
+                return {bytes + begin, stop - begin};
+            }
+        }
+        return readStringSlowly();
+    }
 
     // Skips everything through the next LF (or to the end of the file).
-    void skipLine();
+    void skipLine()
+    {
+        // Here: right after readString, where the line feed is the next byte.
+        if (m_loaded && m_readPos < m_readEnd && m_input.data()[m_readPos] == '\n') {
+            ++m_readPos;
+            ++m_lineNumber;
+            return;
+        }
+        skipLineSlowly();
+    }
 
     // Appends text or a decimal integer, and the line end CR LF. A line whose write fails
     // is taken back out of the buffer, so a retry writes it whole and once.
@@ -82,6 +109,10 @@ public:
 private:
     enum class Mode { Closed, Input, Output };
 
+    // readString and skipLine for every case: loading the file first, a Ctrl-Z, a lone CR,
+    // a line end further on.
+    std::string_view readStringSlowly();
+    void skipLineSlowly();
     // Reads the rest of the file into m_input, once per opening.
     void loadInput();
     // Checks that the file is open for input and read whole.
@@ -112,6 +143,7 @@ private:
     FileBuffer m_input;
     std::size_t m_readPos = 0;
     std::size_t m_readEnd = 0;
+    LineBytes m_lineBytes;
     bool m_loaded = false;
     // The size fstat gave at opening: how much to read at once.
     std::size_t m_sizeWhenOpened = 0;

@@ -125,6 +125,41 @@ TEST_F(TextFileRead, LongLinesWithCarriageReturnsInside)
     }
 }
 
+// Line ends at every place in and across the reader's 64-byte words: files of random
+// letters, CRs, LFs and Ctrl-Zs read as a plain model of the rules reads them (the text
+// up to the next LF or Ctrl-Z without its CRs, then past the next LF).
+TEST_F(TextFileRead, LineEndsAnywhereReadAsTheRulesSay)
+{
+    std::uint32_t seed = 20261222;
+    auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        const std::uint32_t size = random(300);
+        const std::uint32_t lineBytes = 1 + random(40); // one in this many is a line byte
+        for (std::uint32_t i = 0; i < size; ++i) {
+            static constexpr char kLineBytes[] = {'\n', '\r', '\n', '\x1A'};
+            bytes += random(lineBytes) == 0 ? kLineBytes[random(4)] : static_cast<char>('a' + random(26));
+        }
+        runtime::TextFile& file = open(bytes);
+        std::size_t at = 0;
+        for (auto lines = std::count(bytes.begin(), bytes.end(), '\n') + 1; lines > 0; --lines) {
+            std::string expected;
+            for (; at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\x1A'; ++at) {
+                if (bytes[at] != '\r')
+                    expected += bytes[at];
+            }
+            ASSERT_EQ(file.readString(), expected) << "round " << round << ", byte " << at;
+            file.skipLine();
+            const auto lineFeed = bytes.find('\n', at);
+            at = lineFeed == std::string::npos ? bytes.size() : lineFeed + 1;
+        }
+        EXPECT_EQ(file.readString(), "") << "round " << round;
+    }
+}
+
 TEST_F(TextFileRead, LineNumberIsTheLineOfTheNextUnreadByte)
 {
     runtime::TextFile& file = open("  5 x\r\n\r\n3\r\nmid\rdle\r\nab\x1A" "cd\nlast");
