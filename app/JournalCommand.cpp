@@ -18,12 +18,10 @@ namespace {
 
 constexpr const char* kCommand = "znanimetr --journal";
 
+// A wrong command line: the ways to start the program are in --help.
 int usage(const std::string& message)
 {
-    std::fprintf(stderr,
-                 "%s: %s\nИспользование: znanimetr --journal ПАПКА [--test ФАЙЛ_ТЕСТА] "
-                 "[--output ИМЯ]\n",
-                 kCommand, message.c_str());
+    std::fprintf(stderr, "%s: %s\nПодробнее: znanimetr --help\n", kCommand, message.c_str());
     return 2;
 }
 

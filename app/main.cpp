@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 int main(int argc, char** argv)
@@ -36,10 +37,8 @@ int main(int argc, char** argv)
         return app::usageError("неизвестный параметр «" + std::string(command) + "»");
 
     vcl::TApplication application(argc, argv);
-    if (argc > 2) {
-        std::cerr << "использование: znanimetr [ТЕСТ]\n";
-        return 2;
-    }
+    if (argc > 2) // Qt has taken its own options out by now
+        return app::usageError("тест указывается один, а названо " + std::to_string(argc - 1));
     application.initialize();
     auto& form = application.createForm(window::createForm1);
     // A test named on the command line is the first prompt's default text.

@@ -152,6 +152,9 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         }
         const bool counted = test && !row.otherTest;
         int recount = 0;
+        // The file keeps the answer's text, not its place: where the right answer's text is
+        // empty or stands twice, a choice of it may have been wrong, so no recount is sure.
+        bool recountSure = counted;
         if (counted) {
             for (std::size_t k = 0; k < asked.size(); ++k) {
                 const TestQuestion& question = (*test)[asked[k]];
@@ -161,6 +164,10 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                 if (answer == question.answers[0]) {
                     ++tally.right;
                     ++recount;
+                    if (answer.empty()
+                        || std::find(question.answers.begin() + 1, question.answers.end(), answer)
+                               != question.answers.end())
+                        recountSure = false;
                 } else {
                     ++tally.wrong[answer];
                 }
@@ -170,7 +177,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         if (const auto& summary = results.summary) {
             row.correct = summary->correct;
             row.grade = summary->grade;
-            if (counted && recount != summary->correct)
+            if (recountSure && recount != summary->correct)
                 row.recounted = recount;
             const std::int32_t expected =
                 quiz::gradeFor(*results.asked, row.recounted ? *row.recounted : summary->correct);

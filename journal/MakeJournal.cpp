@@ -3,6 +3,7 @@
 #include "journal/CsvWriter.h"
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
+#include "runtime/Cp1251.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,6 +54,9 @@ std::vector<TestQuestion> readTest(const std::string& path)
     if (!fs::is_regular_file(path, code))
         throw JournalError("тест " + quoted(path) + " не прочитан: "
                            + (fs::exists(path, code) ? "это не файл" : "нет такого файла"));
+    if (runtime::cp1251ToUtf8(runtime::utf8ToCp1251(path)) != path)
+        throw JournalError("тест " + quoted(path) + " не прочитан: в имени есть знаки, которых нет в "
+                           "Windows-1251; переименуйте файл");
     try {
         return readTestQuestions(path);
     } catch (const std::exception& error) {

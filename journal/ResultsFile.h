@@ -2,6 +2,8 @@
 // summary of a finished run. Texts are Windows-1251, byte for byte as the file holds them.
 #pragma once
 
+#include "runtime/TextFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +40,7 @@ enum class Reading {
 
 // Output reaches the disk in blocks of this many bytes: a file cut off while it was written
 // (the program killed) is a whole number of them long.
-inline constexpr std::size_t kBlockSize = 128;
+inline constexpr std::size_t kBlockSize = runtime::TextFile::kBufferSize;
 
 struct ParsedResults {
     std::optional<PupilResults> results;

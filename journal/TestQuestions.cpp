@@ -1,17 +1,12 @@
 #include "journal/TestQuestions.h"
 
+#include "quiz/Limits.h"
 #include "runtime/Cp1251.h"
 #include "runtime/TextFile.h"
 
 #include <stdexcept>
 
 namespace journal {
-namespace {
-
-// The most questions a test may hold, as the quiz's tables.
-constexpr std::int32_t kMaxQuestions = 100;
-
-} // namespace
 
 std::vector<TestQuestion> readTestQuestions(const std::string& path)
 {
@@ -20,11 +15,10 @@ std::vector<TestQuestion> readTestQuestions(const std::string& path)
     file.reset();
     const std::int32_t total = file.readInteger();
     file.skipLine();
-    file.readInteger(); // how many are asked: not needed here
+    const std::int32_t asked = file.readInteger();
     file.skipLine();
-    if (total < 0 || total > kMaxQuestions)
-        throw std::runtime_error("в тесте указано " + std::to_string(total)
-                                 + " вопросов, а допускается от 0 до 100");
+    if (const auto refusal = quiz::refusalFor(total, asked))
+        throw std::runtime_error(runtime::cp1251ToUtf8(quiz::refusalText(*refusal, total, asked)));
 
     std::vector<TestQuestion> questions(static_cast<std::size_t>(total));
     for (TestQuestion& question : questions) {

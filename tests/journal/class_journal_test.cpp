@@ -101,6 +101,28 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     EXPECT_DOUBLE_EQ(*journal.meanGrade, (3 + 5 + 4 + 1) / 4.0);
 }
 
+// A results file keeps the chosen answer's text, not its place: where the right answer's
+// text is empty or stands twice, choosing it may have been wrong, and the count stands.
+TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
+{
+    const std::vector<journal::TestQuestion> test = {{"Twins", {"Yes", "No", "Yes", "No"}},
+                                                     {"Blank", {"", "A", "B", "C"}},
+                                                     {"Plain", {"R", "W1", "W2", "W3"}}};
+    std::vector<FolderFile> files;
+    files.push_back(file("twin", lines({"1", "Twins", "Yes", "Количество правильных ответов", "0",
+                                        "Ваша оценка", "1"})));
+    files.push_back(file("unanswered", lines({"1", "Blank", "", "Количество правильных ответов", "0",
+                                              "Ваша оценка", "1"})));
+    files.push_back(file("plain", lines({"1", "Plain", "R", "Количество правильных ответов", "0",
+                                         "Ваша оценка", "1"})));
+
+    const auto journal = journal::buildJournal(std::move(files), &test);
+
+    EXPECT_FALSE(row(journal, "twin").recounted.has_value());
+    EXPECT_FALSE(row(journal, "unanswered").recounted.has_value());
+    EXPECT_EQ(row(journal, "plain").recounted, 1); // a plain question is still recounted
+}
+
 TEST(ClassJournal, AnEqualCountOfWrongAnswersGoesToTheTestsOrder)
 {
     const auto test = threeQuestions();
