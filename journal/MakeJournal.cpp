@@ -4,13 +4,11 @@
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
 #include "runtime/Cp1251.h"
+#include "runtime/WholeFile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace journal {
 namespace {
@@ -22,30 +20,11 @@ std::string quoted(const std::string& name)
     return "«" + name + "»";
 }
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
+// Writes `bytes` whole as `path`, or says why not.
 void writeWhole(const std::string& path, const std::string& bytes)
 {
-    const std::string partial = path + ".part";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno != EINTR)
-            error = errno;
-        else if (wrote > 0)
-            done += static_cast<std::size_t>(wrote);
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(partial.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(partial.c_str());
+    if (const int error = runtime::writeWholeFile(path, bytes, 0644))
         throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(error));
-    }
 }
 
 std::vector<TestQuestion> readTest(const std::string& path)
@@ -109,7 +88,8 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     std::vector<std::string> notRead;
     if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
-        notRead = {name + ".csv", name + ".html", name + ".csv.part", name + ".html.part"};
+        const std::string partial(runtime::kPartialSuffix);
+        notRead = {name + ".csv", name + ".html", name + ".csv" + partial, name + ".html" + partial};
     }
     const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
     if (testInFolder)

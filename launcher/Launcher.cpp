@@ -1,13 +1,12 @@
 #include "launcher/Launcher.h"
 
 #include "runtime/Cp1251.h"
+#include "runtime/WholeFile.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -47,33 +46,6 @@ fs::path standardFolder(QStandardPaths::StandardLocation location)
 {
     const QString folder = QStandardPaths::writableLocation(location);
     return folder.isEmpty() ? fs::path() : fs::path(QFile::encodeName(folder).toStdString());
-}
-
-// Writes `text` to `path` whole or not at all: a new file renamed over the old one.
-// Returns 0 or the errno of the failure.
-int writeWhole(const fs::path& path, const std::string& text, mode_t mode)
-{
-    const std::string temporary = path.string() + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (std::size_t done = 0; done < text.size() && error == 0;) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0)
-            done += static_cast<std::size_t>(written);
-    }
-    if (error == 0 && ::fchmod(fd, mode) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temporary.c_str());
-    return error;
 }
 
 // Why `test` cannot be the launcher's test, or nothing.
@@ -214,7 +186,7 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
 
     for (const Place& place : places) {
         const fs::path path = place.folder / name;
-        if (const int failure = writeWhole(path, entry, place.mode); failure != 0) {
+        if (const int failure = runtime::writeWholeFile(path, entry, place.mode); failure != 0) {
             err << "znanimetr: не удалось записать ярлык " << quoted(path) << ": "
                 << std::strerror(failure) << "\n";
             return 1;

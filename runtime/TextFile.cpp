@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <new>
 #include <vector>
 
@@ -20,11 +21,11 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
 
-// The text at bytes[text], `length` bytes long so far, stands before a CR that does not end
-// its line: drops that CR and every later one of the line by moving the rest of the text up
-// over them, in place. Returns where the text stopped (LF, Ctrl-Z or the end) and leaves its
-// new length in `length`. The bytes moved over are behind the reading position from now
-// on, so nothing reads them again.
+// The text at bytes[text], `length` bytes long so far, stands before its first line byte:
+// takes a CR LF as the line end, and drops a CR that does not end the line, and every later
+// one, by moving the rest of the text up over them, in place. Returns where the text stopped
+// (the LF, a Ctrl-Z or the end) and leaves its new length in `length`. The bytes moved over
+// are behind the reading position from now on, so nothing reads them again.
 std::size_t squeezeOutCarriageReturns(char* bytes, std::size_t text, std::size_t& length,
                                       std::size_t end, const LineBytes& lineBytes)
 {
@@ -45,8 +46,7 @@ bool isBlank(std::string_view name)
     return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
 }
 
-// Every file open now: to tell a created name that is the open test, and to write out
-// what is buffered when the process exits.
+// Every file open now: to write out what is buffered when the process exits.
 std::vector<TextFile*>& openFiles()
 {
     static std::vector<TextFile*> files;
@@ -103,7 +103,7 @@ void TextFile::reset() noexcept
         systemCalls().close(fd);
         return;
     }
-    adopt(fd, Mode::Input, status);
+    adopt(fd, Mode::Input);
     m_sizeWhenOpened = static_cast<std::size_t>(status.st_size);
 }
 
@@ -127,7 +127,7 @@ void TextFile::rewrite()
         refusal = ioErrorFromErrno(errno, IoOperation::Create);
     else if (!S_ISREG(status.st_mode))
         refusal = kFileNotOpenForOutput;
-    else if (isOpenForInput(status) || !lockWholeFile(fd, F_WRLCK))
+    else if (!lockWholeFile(fd, F_WRLCK)) // held by a reader too, in this process or another
         refusal = kSharingViolation;
     else if (systemCalls().ftruncate(fd, 0) != 0)
         refusal = ioErrorFromErrno(errno, IoOperation::Create);
@@ -135,26 +135,16 @@ void TextFile::rewrite()
         systemCalls().close(fd);
         throw EInOutError(refusal);
     }
-    adopt(fd, Mode::Output, status);
+    adopt(fd, Mode::Output);
 }
 
-void TextFile::adopt(int fd, Mode mode, const struct stat& status)
+void TextFile::adopt(int fd, Mode mode)
 {
     m_fd = fd;
     m_mode = mode;
-    m_device = status.st_dev;
-    m_inode = status.st_ino;
     openFiles().push_back(this);
     static const bool writtenOutAtExit = std::atexit([] { writeOutEveryFile(); }) == 0;
     (void)writtenOutAtExit;
-}
-
-bool TextFile::isOpenForInput(const struct stat& status)
-{
-    return std::any_of(openFiles().begin(), openFiles().end(), [&status](const TextFile* file) {
-        return file->m_mode == Mode::Input && file->m_device == status.st_dev
-               && file->m_inode == status.st_ino;
-    });
 }
 
 void TextFile::writeOutEveryFile() noexcept
@@ -249,15 +239,8 @@ std::string_view TextFile::readStringSlowly()
     requireLoadedInput();
     char* const bytes = m_input.data();
     const std::size_t begin = m_readPos;
-    std::size_t stop = m_lineBytes.next(begin);
-    std::size_t length = stop - begin;
-    if (stop != m_readEnd && bytes[stop] == '\r') {
-        if (stop + 1 != m_readEnd && bytes[stop + 1] == '\n')
-            ++stop; // the CR of a CR LF line end
-        else
-            stop = squeezeOutCarriageReturns(bytes, begin, length, m_readEnd, m_lineBytes);
-    }
-    m_readPos = stop;
+    std::size_t length = m_lineBytes.next(begin) - begin;
+    m_readPos = squeezeOutCarriageReturns(bytes, begin, length, m_readEnd, m_lineBytes);
     return {bytes + begin, length};
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace runtime {
 
@@ -97,10 +96,6 @@ public:
 
     bool isOpen() const noexcept { return m_mode != Mode::Closed; }
 
-    // Writes out what every file open for output has buffered and closes it; run when the
-    // process exits without destroying the files (the display connection broke).
-    static void writeOutEveryFile() noexcept;
-
     // The number, from 1, of the line in which the next unread byte stands.
     std::size_t lineNumber() const noexcept { return m_lineNumber; }
     // Whether the file open for input was read as UTF-8 and converted to Windows-1251.
@@ -128,16 +123,14 @@ private:
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
     // Takes the descriptor just opened as this file's, in `mode`.
-    void adopt(int fd, Mode mode, const struct stat& status);
-    // Whether a file open for input here is the file `status` describes.
-    static bool isOpenForInput(const struct stat& status);
+    void adopt(int fd, Mode mode);
+    // Writes out what every file open for output has buffered and closes it; run when the
+    // process exits without destroying the files (the display connection broke).
+    static void writeOutEveryFile() noexcept;
 
     std::string m_name;
     Mode m_mode = Mode::Closed;
     int m_fd = -1;
-    // Which file it is, while open.
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
 
     // The file's bytes are m_input[0 .. m_readEnd); the next unread one is m_readPos.
     FileBuffer m_input;
