@@ -103,6 +103,12 @@ private:
         }
         std::error_code failure;
         const auto status = fs::status(m_path, failure);
+        // A folder on the way that may not be searched hides whether the file is there.
+        if (failure && failure != std::errc::no_such_file_or_directory
+            && failure != std::errc::not_a_directory) {
+            error(0, texts::cannotRead());
+            return false;
+        }
         if (!fs::exists(status)) {
             error(0, texts::noSuchFile());
             return false;
@@ -205,7 +211,8 @@ private:
             }
             checkAnswers(answers);
         }
-        readExtraLines();
+        if (m_total >= 0) // a negative count is refused already; it has no "after"
+            readExtraLines();
     }
 
     // A count already refused as too large says all there is to say about it.

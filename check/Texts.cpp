@@ -228,9 +228,10 @@ std::string blanksAround(bool leading, bool trailing)
 
 std::string ampersand(const std::string& underlined)
 {
-    std::string next = underlined.empty() ? "" : " (" + quoted(underlined) + ")";
-    return "знак «&» не будет показан, а знак после него" + next
-           + " будет подчёркнут; чтобы показать «&», напишите «&&»";
+    if (underlined.empty())
+        return "знак «&» в конце текста не будет показан; чтобы показать «&», напишите «&&»";
+    return "знак «&» не будет показан, а знак после него (" + quoted(underlined)
+           + ") будет подчёркнут; чтобы показать «&», напишите «&&»";
 }
 
 std::string notInCp1251(const std::vector<Character>& missing)

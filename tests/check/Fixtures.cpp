@@ -133,6 +133,12 @@ std::vector<Fixture> makeFixtures()
          {{"blanks-and-ampersand.txt:3: предупреждение", "пробелы в начале текста"},
           {"blanks-and-ampersand.txt:4: предупреждение", "пробелы в конце текста"},
           {"blanks-and-ampersand.txt:8: предупреждение", "знак «&» не будет показан, а знак после него (« ») будет подчёркнут"}}, 0},
+        // Refused on its count alone: nothing said of the lines after it.
+        {"negative-total.txt", cp1251Lines(test({"-4", "2"}, {kMoscow})),
+         {{"negative-total.txt:2: ошибка", "задать нужно 2 вопросов из -4"}}, 1},
+        {"ampersand-at-end.txt",
+         cp1251Lines(test({"3", "2"}, {kMoscow, block("Самое глубокое озеро мира —", "Байкал &"), kOcean})),
+         {{"ampersand-at-end.txt:9: предупреждение", "знак «&» в конце текста не будет показан"}}, 0},
     };
     return fixtures;
 }

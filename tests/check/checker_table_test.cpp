@@ -96,7 +96,6 @@ TEST(CheckerProgram, ExamplesHaveNothingToReport)
 
 TEST(CheckerProgram, ExamplesOutlineTheirGrades)
 {
-    testing_support::TempDir dir;
     const ProgramRun run = runProgram(ZNANIMETR_EXAMPLES, "--check geografiya.txt matematika.txt");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.lines, (std::vector<std::string>{
