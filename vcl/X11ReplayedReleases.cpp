@@ -11,40 +11,34 @@ namespace vcl {
 namespace {
 
 // The presses and releases of one kind of event (core or XInput 2), which share the
-// fields: root_x, root_y, event_x, event_y and the event window.
+// fields: detail (the button), root_x, root_y, event_x, event_y and the event window. Only
+// the last press is kept, so a release that never came leaves nothing behind.
 template <class ButtonEvent>
 class PressTracker {
 public:
     void pressed(const ButtonEvent& press)
     {
-        if (m_buttonsDown++ == 0) {
-            m_press = press;
-            m_moved = false;
-        }
+        m_press = press;
+        m_armed = true;
     }
 
-    void moved()
-    {
-        if (m_buttonsDown > 0)
-            m_moved = true;
-    }
+    void moved() { m_armed = false; }
 
+    // A release of the button last pressed, in its window, with no motion between: put
+    // where the press was.
     void released(ButtonEvent& release)
     {
-        if (m_buttonsDown == 0)
-            return;
-        --m_buttonsDown;
-        if (m_moved || release.event != m_press.event)
-            return;
-        release.root_x = m_press.root_x;
-        release.root_y = m_press.root_y;
-        release.event_x = m_press.event_x;
-        release.event_y = m_press.event_y;
+        if (m_armed && release.event == m_press.event && release.detail == m_press.detail) {
+            release.root_x = m_press.root_x;
+            release.root_y = m_press.root_y;
+            release.event_x = m_press.event_x;
+            release.event_y = m_press.event_y;
+        }
+        m_armed = false;
     }
 
 private:
-    int m_buttonsDown = 0;
-    bool m_moved = false;
+    bool m_armed = false;
     ButtonEvent m_press{};
 };
 
