@@ -69,68 +69,19 @@ ShownText showMnemonics(QString text)
     return shown;
 }
 
-// Whether the characters from `position` on draw anything: a character other than white
-// space, or an "&" before a character (shown or underlined; a last "&" shows nothing).
-template <typename Characters, typename ToQChar>
-bool inkFrom(const Characters& text, qsizetype position, ToQChar character)
+// Whether the characters of the Windows-1251 `text` from `position` on draw anything: a
+// character other than white space, or an "&" before a character (shown or underlined; a
+// last "&" shows nothing).
+bool inkFrom(std::string_view text, std::size_t position)
 {
-    const auto size = static_cast<qsizetype>(text.size());
-    for (qsizetype i = position; i < size; ++i) {
-        const QChar c = character(text[static_cast<std::size_t>(i)]);
-        if (c == u'&' ? i + 1 < size : !c.isSpace())
+    for (std::size_t i = position; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '&' ? i + 1 < text.size()
+                     : !QChar(runtime::cp1251ToUnicode(static_cast<unsigned char>(c))).isSpace())
             return true;
     }
     return false;
 }
-
-// Where the text comes from: its length, its first n characters, and whether anything
-// visible lies from a position on.
-class TextSource {
-public:
-    virtual ~TextSource() = default;
-    virtual qsizetype length() const = 0;
-    virtual QString prefix(qsizetype n) const = 0;
-    virtual bool inkFrom(qsizetype position) const = 0;
-};
-
-class QStringSource final : public TextSource {
-public:
-    explicit QStringSource(const QString& text)
-        : m_text(text)
-    {
-    }
-    qsizetype length() const override { return m_text.size(); }
-    QString prefix(qsizetype n) const override { return m_text.left(n); }
-    bool inkFrom(qsizetype position) const override
-    {
-        return vcl::inkFrom(m_text, position, [](QChar c) { return c; });
-    }
-
-private:
-    const QString& m_text;
-};
-
-class Cp1251Source final : public TextSource {
-public:
-    explicit Cp1251Source(std::string_view text)
-        : m_text(text)
-    {
-    }
-    qsizetype length() const override { return static_cast<qsizetype>(m_text.size()); }
-    QString prefix(qsizetype n) const override
-    {
-        return toQString(m_text.substr(0, static_cast<std::size_t>(n)));
-    }
-    bool inkFrom(qsizetype position) const override
-    {
-        return vcl::inkFrom(m_text, position, [](char byte) {
-            return QChar(runtime::cp1251ToUnicode(static_cast<unsigned char>(byte)));
-        });
-    }
-
-private:
-    std::string_view m_text;
-};
 
 // Enough characters for the lines that show and one more, unless the glyphs are narrower
 // than half the average; when they are, the prefix grows.
@@ -142,15 +93,17 @@ qsizetype firstGuess(const QFont& font, QSize size)
     return lines * perLine + 16;
 }
 
+} // namespace
+
 // Lays out the first n characters as the label shows them. The lines down to the one that
 // crosses the bottom edge are final when one more line follows them inside the prefix: the
 // characters after the prefix can then no longer move a break above.
-LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
+LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view text)
 {
     LabelLayout result;
     result.size = size;
-    const qsizetype length = source.length();
-    if (!source.inkFrom(0))
+    const auto length = static_cast<qsizetype>(text.size());
+    if (!inkFrom(text, 0))
         return result; // nothing to draw, nothing to cut, no font to load
 
     const qreal width = std::max(0, size.width());
@@ -163,7 +116,7 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
 
     for (qsizetype n = firstGuess(font, size);; n *= 2) {
         n = std::min(n, length);
-        ShownText shown = showMnemonics(source.prefix(n));
+        ShownText shown = showMnemonics(toQString(text.substr(0, static_cast<std::size_t>(n))));
         if (shown.text.isEmpty())
             return result;
         auto layout = std::make_shared<QTextLayout>(shown.text, font);
@@ -203,7 +156,7 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
         const qsizetype shownEnd = last.textStart() + last.textLength();
         const qsizetype unshown = shown.droppedLastAmpersand ? n - 1 : n;
         const bool inkAfter = shown.inkIn(shownEnd, shown.text.size())
-                              || (n < length && source.inkFrom(unshown));
+                              || (n < length && inkFrom(text, static_cast<std::size_t>(unshown)));
         result.cut = widest > width || inkAfter
                      || (bottom > size.height() && shown.inkIn(last.textStart(), shownEnd));
         result.lines = std::move(layout);
@@ -211,8 +164,6 @@ LabelLayout layOut(const QFont& font, QSize size, const TextSource& source)
         return result;
     }
 }
-
-} // namespace
 
 void LabelLayout::draw(QPainter& painter, QPoint topLeft) const
 {
@@ -223,16 +174,6 @@ void LabelLayout::draw(QPainter& painter, QPoint topLeft) const
     painter.setClipRect(rect, Qt::IntersectClip);
     lines->draw(&painter, topLeft, {}, rect);
     painter.restore();
-}
-
-LabelLayout layoutLabelText(const QFont& font, QSize size, const QString& text)
-{
-    return layOut(font, size, QStringSource(text));
-}
-
-LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view cp1251)
-{
-    return layOut(font, size, Cp1251Source(cp1251));
 }
 
 } // namespace vcl

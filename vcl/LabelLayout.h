@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QPoint>
 #include <QSize>
-#include <QString>
 
 #include <memory>
 #include <string_view>
@@ -31,9 +30,8 @@ struct LabelLayout {
     void draw(QPainter& painter, QPoint topLeft = {}) const;
 };
 
-// The layout of `text` in a label of `size` whose font is `font`.
-LabelLayout layoutLabelText(const QFont& font, QSize size, const QString& text);
-// The same for a text in Windows-1251; only the part that can show is converted.
+// The layout of a text in Windows-1251 in a label of `size` whose font is `font`; only the
+// part that can show is converted.
 LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view cp1251);
 
 } // namespace vcl

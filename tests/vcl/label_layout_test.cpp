@@ -38,12 +38,12 @@ QImage blank(QSize size)
     return image;
 }
 
-QImage drawnByLayout(const Label& label, const QString& text)
+QImage drawnByLayout(const Label& label, std::string_view cp1251)
 {
     QImage image = blank(label.size);
     QPainter painter(&image);
     painter.setPen(Qt::black);
-    vcl::layoutLabelText(vcl::toQFont(label.font), label.size, text).draw(painter);
+    vcl::layoutLabelCaption(vcl::toQFont(label.font), label.size, cp1251).draw(painter);
     return image;
 }
 
@@ -92,28 +92,9 @@ TEST(LabelLayout, DrawsAsQtDrawsAWrappedMnemonicText)
 {
     for (const Label& label : kLabels) {
         for (const std::string& bytes : kTexts) {
-            const QString text = vcl::toQString(bytes);
-            EXPECT_EQ(drawnByLayout(label, text), drawnByQt(label, text))
+            EXPECT_EQ(drawnByLayout(label, bytes), drawnByQt(label, vcl::toQString(bytes)))
                 << label.name << " label, " << bytes.size() << " bytes: " << bytes.substr(0, 40);
         }
-    }
-}
-
-TEST(LabelLayout, Cp1251TextLaysOutAsItsCharacters)
-{
-    const Label& label = kLabels[0];
-    for (const std::string& bytes : kTexts) {
-        const vcl::LabelLayout fromBytes
-            = vcl::layoutLabelCaption(vcl::toQFont(label.font), label.size, bytes);
-        const vcl::LabelLayout fromText
-            = vcl::layoutLabelText(vcl::toQFont(label.font), label.size, vcl::toQString(bytes));
-        EXPECT_EQ(fromBytes.shownLines, fromText.shownLines) << bytes.substr(0, 40);
-        EXPECT_EQ(fromBytes.cut, fromText.cut) << bytes.substr(0, 40);
-        QImage image = blank(label.size);
-        QPainter painter(&image);
-        fromBytes.draw(painter);
-        painter.end();
-        EXPECT_EQ(image, drawnByLayout(label, vcl::toQString(bytes))) << bytes.substr(0, 40);
     }
 }
 
@@ -174,8 +155,6 @@ TEST(LabelLayout, TellsWhetherTheTextIsCut)
     const Label& label = kLabels[0];
     const QFont font = vcl::toQFont(label.font);
     for (const Case& c : cases) {
-        EXPECT_EQ(vcl::layoutLabelText(font, label.size, vcl::toQString(c.text)).cut, c.cut)
-            << c.text.substr(0, 60);
         EXPECT_EQ(vcl::layoutLabelCaption(font, label.size, c.text).cut, c.cut)
             << c.text.substr(0, 60);
     }
