@@ -3,10 +3,11 @@
 #include "journal/MakeJournal.h"
 #include "journal/ProgressLines.h"
 
-#include <QApplication>
+#include "vcl/OpenDialog.h"
+#include "vcl/TApplication.h"
+
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -73,21 +74,21 @@ int runJournalWindow(char* programName)
 {
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
-    QApplication application(qtArgc, qtArgv);
+    vcl::TApplication application(qtArgc, qtArgv);
+    application.initialize();
     const QString title = QString::fromUtf8("Журнал класса");
 
-    const QString folder = QFileDialog::getExistingDirectory(
-        nullptr, QString::fromUtf8("Журнал класса: папка с файлами результатов"), QDir::homePath());
-    if (folder.isEmpty())
+    const std::string folder = vcl::chooseFolder("Журнал класса: папка с файлами результатов",
+                                                 QDir::homePath().toStdString());
+    if (folder.empty())
         return 0;
     // Without a test the journal has no table of questions; cancelling is a valid answer.
-    const QString test = QFileDialog::getOpenFileName(
-        nullptr, QString::fromUtf8("Файл теста для таблицы вопросов (можно не выбирать)"), folder);
+    const std::string test = vcl::chooseFile("Файл теста для таблицы вопросов (можно не выбирать)", folder);
 
     journal::JournalRequest request;
-    request.folder = folder.toStdString();
-    if (!test.isEmpty())
-        request.testFile = test.toStdString();
+    request.folder = folder;
+    if (!test.empty())
+        request.testFile = test;
     try {
         const journal::JournalMade made = journal::makeJournal(request, {});
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(made.htmlPath)))) {

@@ -1,4 +1,4 @@
-// The platform's file chooser, for opening existing files.
+// The platform's file and folder choosers, for opening what exists.
 #pragma once
 
 #include <string>
@@ -10,5 +10,9 @@ namespace vcl {
 // pick one or more text files. Returns their paths as the system gives them (UTF-8), none
 // when it is cancelled.
 std::vector<std::string> chooseFiles(const std::string& caption, const std::string& folder);
+// The same for one file; empty when it is cancelled.
+std::string chooseFile(const std::string& caption, const std::string& folder);
+// The same for a folder.
+std::string chooseFolder(const std::string& caption, const std::string& folder);
 
 } // namespace vcl
