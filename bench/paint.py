@@ -18,7 +18,6 @@ import os
 import select
 import statistics
 import sys
-import tempfile
 import time
 
 from Xlib import X, display as xdisplay
@@ -73,12 +72,9 @@ def peak_memory_kib(pid):
 
 def measure(desktop, executable, data):
     """Seconds from the release of the button to the question painted, and the peak memory."""
-    program = Program(desktop, executable, tempfile.mkdtemp(prefix="znanimetr-paint-"), "paint",
-                      {"t.txt": data})
+    program = Program(desktop, executable, os.devnull, "paint", {"t.txt": data})  # no screenshots
     try:
-        program.answer_input("t.txt")
-        program.click_next()  # reads the test, asks for the name, shows the first question
-        program.answer_input("pupil")
+        program.load("t.txt", "pupil")  # the first question is up
         connection = xdisplay.Display(desktop.env["DISPLAY"])
         connection.damage_query_version()
         window = connection.create_resource_object("window", int(program.main))

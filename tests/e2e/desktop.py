@@ -72,6 +72,29 @@ class Desktop:
             ["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
             env=self.env, check=True, capture_output=True, timeout=TIMEOUT).stdout
 
+    def window_rectangle(self, window):
+        """A window's client area on the screen: left, top, width, height. (xdotool's own
+        getwindowgeometry counts the window manager's frame twice.)"""
+        values = {}
+        for line in self.run_output(["xwininfo", "-id", window]).splitlines():
+            name, _, value = line.strip().partition(":")
+            values[name] = value.strip()
+        return tuple(int(values[name]) for name in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def wait_drawn(self, window):
+        """Waits until a window shows more than one colour and holds still: drawn, and
+        not being drawn any more."""
+        rectangle = self.window_rectangle(window)
+        previous = [None]
+
+        def still():
+            now = self.pixels(*rectangle)
+            drawn = now == previous[0] and len(set(now[i:i + 3] for i in range(0, len(now), 3))) > 1
+            previous[0] = now
+            return drawn
+        wait_until(still, "the window to be drawn")
+
     def close(self):
         for process in (self.wm, self.xvfb):
             process.terminate()
@@ -169,14 +192,9 @@ class Program:
                    "the main window to be active")
 
     def client_origin(self):
-        """Where the main window's client area starts on the screen. (xdotool's own
-        getwindowgeometry counts the window manager's frame twice.)"""
-        output = self.desktop.run_output(["xwininfo", "-id", self.main])
-        values = {}
-        for line in output.splitlines():
-            name, _, value = line.strip().partition(":")
-            values[name] = value.strip()
-        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        """Where the main window's client area starts on the screen."""
+        left, top, _, _ = self.desktop.window_rectangle(self.main)
+        return left, top
 
     def click(self, x, y, repeat=1):
         """A left click at a point of the window's client area."""
@@ -200,6 +218,16 @@ class Program:
     def wait_painted(self, control):
         """Waits until something is painted on `control`, such as a label's text."""
         wait_until(lambda: self.has_ink(control), f"{control} to be painted")
+
+    def load(self, test_name, person, main_follows=True):
+        """Names the test and the person; unless a dialog follows, waits for the count of
+        right answers to be painted, which the loading click shows last. (Label6 lies
+        clear of the dialogs, which leave stale pixels until the window repaints.)"""
+        self.answer_input(test_name)
+        self.click_next()
+        self.answer_input(person, main_follows)
+        if main_follows:
+            self.wait_painted("Label6")
 
     def click_next(self):
         self.click(*centre_of("Button1"))

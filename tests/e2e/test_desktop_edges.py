@@ -130,9 +130,7 @@ class EdgesTest(unittest.TestCase):
     def test_3_the_name_of_the_open_test_is_refused_and_both_stay(self):
         test = test_file(3, 2, SAME_ANSWERS[:3])
         program = self.start({"test.txt": test})
-        program.answer_input("test.txt")
-        program.click_next()
-        program.answer_input("test.txt", main_follows=False)
+        program.load("test.txt", "test.txt", main_follows=False)
         self.wait_error_box(program)
         with open(program.path("test.txt"), "rb") as file:
             self.assertEqual(file.read(), test)
@@ -146,14 +144,10 @@ class EdgesTest(unittest.TestCase):
     def test_3_two_programs_on_one_folder_under_one_name(self):
         test = test_file(5, 4, SAME_ANSWERS)
         first = self.start({"test.txt": test})
-        first.answer_input("test.txt")
-        first.click_next()
-        first.answer_input("Ivanov")
+        first.load("test.txt", "Ivanov")
         first.answer(1, 2)
         second = self.start(folder=first.folder)
-        second.answer_input("test.txt")
-        second.click_next()
-        second.answer_input("Ivanov", main_follows=False)
+        second.load("test.txt", "Ivanov", main_follows=False)
         self.wait_error_box(second)
         # The second pupil types another name and takes the test in a file of their own.
         second.wait_active_main()
@@ -195,9 +189,7 @@ class EdgesTest(unittest.TestCase):
             with self.subTest(f"{special.__name__} as the name"):
                 program = self.start({"test.txt": test_file(2, 1, SAME_ANSWERS[:2])})
                 name = special(program)
-                program.answer_input("test.txt")
-                program.click_next()
-                program.answer_input(name, main_follows=False)
+                program.load("test.txt", name, main_follows=False)
                 program.wait_window(program.error_title)
                 program.shot("special-name")
                 program.key("Return")
@@ -209,9 +201,7 @@ class EdgesTest(unittest.TestCase):
         desktop = Desktop()
         self.addCleanup(desktop.close)
         program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, desktop=desktop)
-        program.answer_input("test.txt")
-        program.click_next()
-        program.answer_input("Sidorov")
+        program.load("test.txt", "Sidorov")
         program.answer(2, 3)  # waits until the third question is up
         desktop.xvfb.terminate()
         program.wait_exit()

@@ -12,15 +12,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from desktop import Desktop, wait_until
+from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for
 
 ARGS = None
 
-COUNT = "Количество правильных ответов"
-GRADE = "Ваша оценка"
 MODIFIED = 1767261600  # 2026-01-01 10:00 UTC
 
 # Pupil, the question and answer numbers (answer 1 is right) of each question asked, and
@@ -47,12 +45,6 @@ def read_test(path):
     return [(lines[2 + 5 * i], lines[3 + 5 * i:7 + 5 * i]) for i in range(total)]
 
 
-def grade_for(asked, correct):
-    a, b = round(asked - asked / 10), round(asked / 2 + asked / 10)
-    c, d = round(asked / 2), round(asked / 5)
-    return 1 if correct <= d else 2 if correct < c else 3 if correct <= b else 4 if correct < a else 5
-
-
 def write_class(folder, test):
     for name, answers, finished in CLASS:
         lines = ["3"]
@@ -61,7 +53,7 @@ def write_class(folder, test):
         if finished:
             right = sum(1 for _, answer in answers if answer == 1)
             right, grade = EDITED.get(name, (right, grade_for(3, right)))
-            lines += [COUNT, str(right), GRADE, str(grade)]
+            lines += [SUMMARY_COUNT, str(right), SUMMARY_GRADE, str(grade)]
         path = os.path.join(folder, name)
         with open(path, "wb") as out:
             out.write("".join(line + "\r\n" for line in lines).encode("cp1251"))
@@ -243,7 +235,6 @@ class JournalPage(unittest.TestCase):
                           deviceScaleFactor=1, mobile=False)
         shot = base64.b64decode(self.browser.page("Page.captureScreenshot", format="png")["data"])
         self.assertTrue(shot.startswith(b"\x89PNG"))
-        os.makedirs(ARGS.shots, exist_ok=True)
         with open(os.path.join(ARGS.shots, "journal.png"), "wb") as out:
             out.write(shot)
 
@@ -285,7 +276,7 @@ class MenuAction(unittest.TestCase):
                 ("folder", "Журнал класса: папка с файлами результатов", folder),
                 ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path)):
             window = wait_until(lambda: desktop.visible_windows(title, program.pid), title)[0]
-            time.sleep(0.5)
+            desktop.wait_drawn(window)
             desktop.screenshot(os.path.join(ARGS.shots, "journal-" + stage + ".png"))
             desktop.xdotool("windowactivate", "--sync", window)
             desktop.xdotool("type", "--delay", "10", answer)
@@ -305,4 +296,5 @@ if __name__ == "__main__":
     parser.add_argument("--desktop-file", required=True)
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     ARGS, rest = parser.parse_known_args()
+    os.makedirs(ARGS.shots, exist_ok=True)
     unittest.main(argv=[sys.argv[0]] + rest)

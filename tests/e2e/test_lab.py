@@ -9,18 +9,13 @@ import tempfile
 import unittest
 
 from desktop import Desktop, Program, TIMEOUT, run_suite, wait_until
+from test_program import test_file
 
 ARGS = None
 DESKTOP = None
 
 QUIZ = [["Столица России?", "Москва", "Казань", "Омск", "Тверь"],
         ["Сколько дней в неделе?", "7", "5", "6", "8"]]
-
-
-def test_file():
-    """Two questions, one asked, in Windows-1251 with CR LF line ends."""
-    lines = ["2", "1"] + [line for block in QUIZ for line in block]
-    return "".join(line + "\r\n" for line in lines).encode("cp1251")
 
 
 def unescape_value(value):
@@ -77,7 +72,7 @@ def after_program(value):
 class LabTest(unittest.TestCase):
     def start(self, arguments=(), folder=None, executable=None):
         program = Program(DESKTOP, executable or ARGS.program, ARGS.shots, self.id().split(".")[-1],
-                          {} if folder else {"geo.txt": test_file()}, arguments, folder)
+                          {} if folder else {"geo.txt": test_file(2, 1, QUIZ)}, arguments, folder)
         self.addCleanup(program.stop)
         return program
 
@@ -146,7 +141,7 @@ class LabTest(unittest.TestCase):
         os.makedirs(os.path.join(home, "Desktop"))
         test = os.path.join(tests, "geo 50%.txt")
         with open(test, "wb") as file:
-            file.write(test_file())
+            file.write(test_file(2, 1, QUIZ))
         env = dict(os.environ, HOME=home)
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
             env.pop(name, None)

@@ -14,10 +14,10 @@ SUMMARY_COUNT = "Количество правильных ответов"
 SUMMARY_GRADE = "Ваша оценка"
 
 
-def test_file(total, asked, blocks, prefix=b""):
-    """A test file in Windows-1251 with CR LF line ends."""
+def test_file(total, asked, blocks, prefix=b"", encoding="cp1251"):
+    """A test file with CR LF line ends, in Windows-1251 unless told otherwise."""
     lines = [str(total), str(asked)] + [line for block in blocks for line in block]
-    return prefix + "".join(line + "\r\n" for line in lines).encode("cp1251")
+    return prefix + "".join(line + "\r\n" for line in lines).encode(encoding)
 
 
 def stored_text(line):
@@ -58,16 +58,6 @@ class ProgramTest(unittest.TestCase):
         self.addCleanup(program.stop)
         return program
 
-    def load(self, program, test_name, person, main_follows=True):
-        """Names the test and the person; unless a dialog follows, waits for the count of
-        right answers to be painted, which the loading click shows last. (Label6 lies
-        clear of the dialogs, which leave stale pixels until the window repaints.)"""
-        program.answer_input(test_name)
-        program.click_next()
-        program.answer_input(person, main_follows)
-        if main_follows:
-            program.wait_painted("Label6")
-
     def check_results(self, data, blocks, asked, answered=None, summary=True):
         """The results file agrees line by line with the test; returns the right count."""
         self.assertTrue(data.endswith(b"\r\n"), data[-10:])
@@ -98,7 +88,7 @@ class ProgramTest(unittest.TestCase):
         program.shot("start")
         # The taskbar groups by the window's class: the program's title.
         self.assertIn('"znanimetr", "znanimetr"', DESKTOP.run_output(["xprop", "-id", program.main, "WM_CLASS"]))
-        self.load(program, "test.txt", "Petrov Petr")
+        program.load("test.txt", "Petrov Petr")
         program.shot("question")
         program.answer(1, 2, 3, 4)
         program.wait_window(Program.CONFIRM_TITLE)
@@ -143,7 +133,7 @@ class ProgramTest(unittest.TestCase):
 
     def test_4_nothing_to_ask_ends_on_the_loading_click(self):
         program = self.start({"test.txt": test_file(1, 0, WHOLE_TEST[:1])})
-        self.load(program, "test.txt", "Nobody", main_follows=False)
+        program.load("test.txt", "Nobody", main_follows=False)
         program.wait_window(Program.CONFIRM_TITLE)
         program.key("Return")
         self.assertEqual(program.wait_exit(), 0)
@@ -155,7 +145,7 @@ class ProgramTest(unittest.TestCase):
         for how in ("close box", "SIGTERM", "SIGINT", "SIGHUP"):
             with self.subTest(how):
                 program = self.start({"test.txt": test_file(6, 4, WHOLE_TEST)})
-                self.load(program, "test.txt", "Sidorova")
+                program.load("test.txt", "Sidorova")
                 program.answer(2, 3)
                 if how == "close box":
                     subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True,
@@ -168,7 +158,7 @@ class ProgramTest(unittest.TestCase):
 
     def test_5_sigkill_loses_at_most_the_buffered_tail(self):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
-        self.load(program, "test.txt", "Kuznetsov")
+        program.load("test.txt", "Kuznetsov")
         program.answer(1, 2)
         # "3" and two logged questions of over 160 bytes each: two whole blocks on the disk.
         results = program.path("Kuznetsov")
@@ -199,7 +189,7 @@ class ProgramTest(unittest.TestCase):
         self.addCleanup(subprocess.run, ["umount", "--lazy", disk], timeout=10)
         with open(os.path.join(disk, "filler"), "wb") as filler:
             filler.write(b"x" * 4096)  # the one page the disk has
-        self.load(program, "test.txt", "disk/Petrov")  # over once the question is up
+        program.load("test.txt", "disk/Petrov")  # over once the question is up
         self.assertFalse(DESKTOP.visible_windows(program.error_title, program.process.pid))
         program.choose(1)
         program.click_next()

@@ -6,14 +6,13 @@ import subprocess
 import unittest
 
 from desktop import Program, TIMEOUT, designed_place, run_suite, wait_until
+from test_program import SUMMARY_COUNT, SUMMARY_GRADE, test_file
 
 ARGS = None
 DESKTOP = None
 
 # Both blocks alike, so the question on screen is the same whichever is drawn.
 BLOCK = ["Столица России — «Ёлкино» или №1?", "Москва", "Санкт-Петербург", "Новосибирск", "Казань"]
-SUMMARY_COUNT = "Количество правильных ответов"
-SUMMARY_GRADE = "Ваша оценка"
 
 
 def answer_areas():
@@ -24,19 +23,11 @@ def answer_areas():
     return [place[:3] + (height,) for place in places]
 
 
-def test_text(encoding):
-    lines = ["2", "1"] + BLOCK + BLOCK
-    return "".join(line + "\r\n" for line in lines).encode(encoding)
-
-
 class Utf8TestInTheWindow(unittest.TestCase):
     def start(self, name, data):
         program = Program(DESKTOP, ARGS.program, ARGS.shots, name, {"test.txt": data})
         self.addCleanup(program.stop)
-        program.answer_input("test.txt")
-        program.click_next()
-        program.answer_input("Ivanova Olga")
-        program.wait_painted("Label6")  # the loading click is over
+        program.load("test.txt", "Ivanova Olga")
         return program
 
     def painted(self, program):
@@ -54,7 +45,7 @@ class Utf8TestInTheWindow(unittest.TestCase):
         return pixels(designed_place("Label1")), sorted(pixels(area) for area in answer_areas())
 
     def test_utf8_test_looks_as_windows_1251_and_logs_windows_1251(self):
-        reference = self.start("utf8-reference-cp1251", test_text("cp1251"))
+        reference = self.start("utf8-reference-cp1251", test_file(2, 1, [BLOCK, BLOCK], encoding="cp1251"))
         previous = [None]
 
         def steady():
@@ -66,7 +57,7 @@ class Utf8TestInTheWindow(unittest.TestCase):
         expected = wait_until(steady, "the Windows-1251 test's question to be painted")
         reference.stop()
 
-        program = self.start("utf8", test_text("utf-8"))
+        program = self.start("utf8", test_file(2, 1, [BLOCK, BLOCK], encoding="utf-8"))
         wait_until(lambda: self.painted(program) == expected,
                    "the UTF-8 test's question to look as the Windows-1251 one's")
 

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from desktop import Desktop, designed_place, wait_until  # noqa: E402
+from desktop import Desktop, centre_of, wait_until  # noqa: E402
 
 ARGS = None
 
@@ -113,9 +113,8 @@ class PackageTest(unittest.TestCase):
         desktop.xdotool("key", "Return")
         wait_until(lambda: not desktop.visible_windows("Ввод данных", process.pid), "the prompt to go")
         main = window("Знаниметр")
-        left, top, width, height = designed_place("Button1")
-        desktop.xdotool("mousemove", "--window", main, str(left + width // 2), str(top + height // 2),
-                        "click", "1")
+        x, y = centre_of("Button1")
+        desktop.xdotool("mousemove", "--window", main, str(x), str(y), "click", "1")
         prompt = window("Ввод данных")
         desktop.xdotool("windowactivate", "--sync", prompt)
         desktop.xdotool("type", "Ivanov")
