@@ -8,6 +8,7 @@ import os
 import struct
 import subprocess
 import sys
+import shutil
 import tempfile
 import unittest
 
@@ -158,7 +159,16 @@ class JournalTable(unittest.TestCase):
         self.assertEqual(next(row for row in rows if row[0] == LOCKED)[4], "да")
 
     def test_wrong_command_lines_and_missing_things(self):
+        # A test the quiz refuses (one question, five asked), and a good test under a name
+        # that Windows-1251 cannot hold.
+        refused = os.path.join(self.tmp.name, "refused.txt")
+        with open(refused, "wb") as file:
+            file.write(b"1\r\n5\r\nQ\r\nA\r\nB\r\nC\r\nD\r\n")
+        unnamable = os.path.join(self.tmp.name, "тест ✓.txt")
+        shutil.copy(self.test, unnamable)
         cases = [
+            ([ARGS.program, "--journal", self.folder, "--test", refused], 1),
+            ([ARGS.program, "--journal", self.folder, "--test", unnamable], 1),
             ([ARGS.program, "--journal"], 2),
             ([ARGS.program, "--journal", self.folder, "--test"], 2),
             ([ARGS.program, "--journal", self.folder, "--colour"], 2),
@@ -171,6 +181,8 @@ class JournalTable(unittest.TestCase):
                 run = subprocess.run(command, capture_output=True, env=self.env, timeout=30)
                 self.assertEqual(run.returncode, status)
                 self.assertTrue(run.stderr.decode().startswith("znanimetr --journal: "))
+                if command[-1] == unnamable:
+                    self.assertIn("нет в Windows-1251", run.stderr.decode())
 
 
 if __name__ == "__main__":
