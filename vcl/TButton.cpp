@@ -1,5 +1,6 @@
 #include "vcl/TButton.h"
 
+#include "vcl/InputLog.h"
 #include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 
@@ -53,7 +54,10 @@ TButton::TButton(TForm& owner)
     auto* button = static_cast<QPushButton*>(widget());
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] { raiseEvent(OnClick, this); });
+    QObject::connect(button, &QPushButton::clicked, button, [this, button] {
+        logHandler(button, "OnClick");
+        raiseEvent(OnClick, this);
+    });
 }
 
 void TButton::setCaption(const std::string& caption)

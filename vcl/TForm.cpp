@@ -1,5 +1,6 @@
 #include "vcl/TForm.h"
 
+#include "vcl/InputLog.h"
 #include "vcl/QtConvert.h"
 #include "vcl/TControl.h"
 
@@ -62,8 +63,10 @@ private:
         if (event.type() == QEvent::MouseButtonRelease && m_pressedOn == watched) {
             m_pressedOn = nullptr;
             const auto* widget = static_cast<QWidget*>(watched);
-            if (widget->rect().contains(event.position().toPoint()))
+            if (widget->rect().contains(event.position().toPoint())) {
+                logHandler(m_form.m_window, "OnClick");
                 raiseEvent(m_form.OnClick, &m_form);
+            }
         }
         return true;
     }

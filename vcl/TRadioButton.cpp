@@ -1,5 +1,6 @@
 #include "vcl/TRadioButton.h"
 
+#include "vcl/InputLog.h"
 #include "vcl/TForm.h"
 
 #include <QRadioButton>
@@ -26,9 +27,11 @@ TRadioButton::TRadioButton(TForm& owner)
 {
     auto* radio = static_cast<QRadioButton*>(widget());
     radio->setFocusPolicy(Qt::StrongFocus);
-    QObject::connect(radio, &QRadioButton::toggled, radio, [this](bool isChecked) {
-        if (isChecked && !m_programChange)
+    QObject::connect(radio, &QRadioButton::toggled, radio, [this, radio](bool isChecked) {
+        if (isChecked && !m_programChange) {
+            logHandler(radio, "OnClick");
             raiseEvent(OnClick, this);
+        }
     });
 }
 
