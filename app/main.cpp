@@ -6,6 +6,7 @@
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
 #include "window/Form1Design.h"
+#include "window/KeyboardOnly.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -33,16 +34,21 @@ int main(int argc, char** argv)
         return app::runJournal(argc - 2, argv + 2);
     if (command == "--journal-window")
         return app::runJournalWindow(argv[0]);
-    if (command.starts_with("--"))
+    const bool keyboardOnly = command == "--accessible";
+    if (command.starts_with("--") && !keyboardOnly)
         return app::usageError("неизвестный параметр «" + std::string(command) + "»");
 
     vcl::TApplication application(argc, argv);
-    if (argc > 2) // Qt has taken its own options out by now
-        return app::usageError("тест указывается один, а названо " + std::to_string(argc - 1));
+    // Qt has taken its own options out by now.
+    const int first = keyboardOnly && argc > 1 && std::string_view(argv[1]) == "--accessible" ? 2 : 1;
+    if (argc - first > 1)
+        return app::usageError("тест указывается один, а названо " + std::to_string(argc - first));
     application.initialize();
     auto& form = application.createForm(window::createForm1);
+    if (keyboardOnly)
+        window::useKeyboardOnly(form);
     // A test named on the command line is the first prompt's default text.
-    if (argc == 2)
-        form.setTestNameDefault(runtime::utf8ToCp1251(argv[1]));
+    if (argc - first == 1)
+        form.setTestNameDefault(runtime::utf8ToCp1251(argv[first]));
     return application.run();
 }

@@ -12,12 +12,19 @@ namespace {
 
 class ButtonWidget : public QPushButton {
 public:
-    explicit ButtonWidget(QWidget* parent)
+    ButtonWidget(QWidget* parent, const TButton& button)
         : QPushButton(parent)
+        , m_button(button)
     {
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        m_button.paintFocusFrame();
+    }
+
     bool event(QEvent* event) override
     {
         // A disabled QPushButton swallows clicks; pass them on to the form.
@@ -39,6 +46,8 @@ protected:
     }
 
 private:
+    const TButton& m_button;
+
     static bool isMouseButtonEvent(QEvent::Type type)
     {
         return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
@@ -49,7 +58,7 @@ private:
 } // namespace
 
 TButton::TButton(TForm& owner)
-    : TControl(owner, new ButtonWidget(owner.clientArea()))
+    : TControl(owner, new ButtonWidget(owner.clientArea(), *this))
 {
     auto* button = static_cast<QPushButton*>(widget());
     button->setFocusPolicy(Qt::StrongFocus);
@@ -58,6 +67,16 @@ TButton::TButton(TForm& owner)
         logHandler(button, "OnClick");
         raiseEvent(OnClick, this);
     });
+}
+
+void TButton::click()
+{
+    static_cast<QPushButton*>(widget())->click();
+}
+
+void TButton::setDefault(bool isDefault)
+{
+    owner().setDefaultButton(isDefault ? this : nullptr);
 }
 
 void TButton::setCaption(const std::string& caption)
