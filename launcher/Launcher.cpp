@@ -21,7 +21,12 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxTestNameLength = 255;
 
 constexpr std::string_view kUsage =
-    "использование: znanimetr --launcher ТЕСТ ПАПКА_РЕЗУЛЬТАТОВ [--title НАЗВАНИЕ]\n";
+    "использование: znanimetr --launcher ТЕСТ ПАПКА_РЕЗУЛЬТАТОВ [--title НАЗВАНИЕ] [--accessible]\n";
+
+// The keyboard-only mode's launcher: its option, what its name adds, what its file name adds.
+constexpr std::string_view kKeyboardOnlyOption = "--accessible";
+constexpr std::string_view kKeyboardOnlyTitle = " (управление с клавиатуры)";
+constexpr std::string_view kKeyboardOnlyFile = "-keyboard";
 
 // The characters of an Exec argument that make it need quotes, and those that need a
 // backslash inside them.
@@ -117,11 +122,13 @@ std::string quoteExecArgument(std::string_view argument)
 
 std::string desktopEntry(const Launcher& launcher)
 {
-    const std::string exec = quoteExecArgument(launcher.program.string()) + " " +
+    const std::string mode = launcher.keyboardOnly ? std::string(kKeyboardOnlyOption) + " " : "";
+    const std::string exec = quoteExecArgument(launcher.program.string()) + " " + mode +
                              quoteExecArgument(launcher.test.string());
+    const std::string title = launcher.title + std::string(launcher.keyboardOnly ? kKeyboardOnlyTitle : "");
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + escapeValue("Знаниметр: " + launcher.title) + "\n"
+           "Name=" + escapeValue("Знаниметр: " + title) + "\n"
            "Comment=" + escapeValue("Тест " + launcher.test.filename().string() +
                                     ", результаты в папке " + launcher.resultsFolder.string()) + "\n"
            "Icon=znanimetr\n"
@@ -147,9 +154,12 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
 {
     std::vector<std::string> names;
     std::optional<std::string> title;
+    bool keyboardOnly = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--title" && i + 1 < arguments.size() && !title)
             title = arguments[++i];
+        else if (arguments[i] == kKeyboardOnlyOption && !keyboardOnly)
+            keyboardOnly = true;
         else
             names.push_back(arguments[i]);
     }
@@ -158,7 +168,7 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
         return 2;
     }
 
-    Launcher launcher{program, absolutePath(names[0]), absolutePath(names[1]), {}};
+    Launcher launcher{program, absolutePath(names[0]), absolutePath(names[1]), {}, keyboardOnly};
     launcher.title = title.value_or(launcher.test.filename().string());
     for (const std::string& problem : {testProblem(launcher.test), folderProblem(launcher.resultsFolder)}) {
         if (!problem.empty()) {
@@ -168,7 +178,10 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
     }
 
     const std::string entry = desktopEntry(launcher);
-    const std::string name = fileName(launcher.test);
+    std::string name = fileName(launcher.test);
+    // Beside the launcher of the same test in the usual mode.
+    if (keyboardOnly)
+        name.insert(name.rfind(".desktop"), kKeyboardOnlyFile);
     const fs::path applications = standardFolder(QStandardPaths::ApplicationsLocation);
     std::error_code error;
     fs::create_directories(applications, error);

@@ -16,6 +16,8 @@ struct Launcher {
     std::filesystem::path test;
     std::filesystem::path resultsFolder;
     std::string title;
+    // The quiz in its keyboard-only mode (--accessible).
+    bool keyboardOnly = false;
 };
 
 // `text` as a desktop entry's string value: backslash, newline, tab and CR escaped.
@@ -26,13 +28,13 @@ std::string escapeValue(std::string_view text);
 std::string quoteExecArgument(std::string_view argument);
 
 // The whole desktop entry: the program started with the test, in the results folder,
-// named "Знаниметр: " and the title.
+// named "Знаниметр: " and the title; in the keyboard-only mode, said in the name.
 std::string desktopEntry(const Launcher& launcher);
 
 // The launcher's file name, after the test's: "znanimetr-geografiya.desktop".
 std::string fileName(const std::filesystem::path& test);
 
-// The command `znanimetr --launcher TESTFILE RESULTS_FOLDER [--title TEXT]`: `arguments`
+// The command `znanimetr --launcher TESTFILE RESULTS_FOLDER [--title TEXT] [--accessible]`: `arguments`
 // are the ones after "--launcher", `program` the running executable. Writes the launcher
 // into the applications folder (XDG_DATA_HOME/applications, made if missing) and, when
 // there is one, the desktop folder, and tells where on `out`. A test that is not a file,

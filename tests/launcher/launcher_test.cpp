@@ -126,6 +126,24 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
     EXPECT_EQ(fs::status(desktop).permissions() & fs::perms::all, fs::perms(0755));
 }
 
+TEST(Launcher, TheKeyboardOnlyModeHasALauncherOfItsOwn)
+{
+    ScratchHome home;
+    const std::string test = home.path("tests/geo.txt").string();
+    const std::string results = home.path("results").string();
+    ASSERT_EQ(home.run({test, results}).status, 0);
+    const auto outcome = home.run({test, results, "--accessible", "--title", "5 «А»"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const fs::path usual = home.path("data/applications/znanimetr-geo.desktop");
+    const fs::path keyboard = home.path("data/applications/znanimetr-geo-keyboard.desktop");
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + keyboard.string() + "\n");
+    const std::string entry = readBytes(keyboard.string());
+    EXPECT_NE(entry.find("\nName=Знаниметр: 5 «А» (управление с клавиатуры)\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=/usr/bin/znanimetr --accessible " + test + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nPath=" + results + "\n"), std::string::npos) << entry;
+    EXPECT_EQ(readBytes(usual.string()).find("--accessible"), std::string::npos);
+}
+
 TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
 {
     ScratchHome home;
