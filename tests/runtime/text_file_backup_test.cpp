@@ -35,14 +35,7 @@ class TextFileBackup : public testing::Test {
 protected:
     void SetUp() override { writeBytes(m_path, kEarlier); }
 
-    // Every file of the folder by name, with its bytes.
-    std::map<std::string, std::string> folder() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
-            files[entry.path().filename().string()] = readBytes(entry.path().string());
-        return files;
-    }
+    std::map<std::string, std::string> folder() const { return testing_support::folderEntries(m_dir.path()); }
 
     // Creates the file and writes one line into it.
     void createAndWrite(const std::string& line)
@@ -201,7 +194,7 @@ TEST_F(TextFileBackup, AnotherProgramBetweenTheSteps)
                  return result;
              });
          },
-         runtime::kSharingViolation, {{"Ivanov", other}, {"Ivanov.~1~", kEarlier}, {"target", other}}},
+         runtime::kSharingViolation, {{"Ivanov", "-> target"}, {"Ivanov.~1~", kEarlier}, {"target", other}}},
         {"locks the new file first",
          [&](SystemCallFaults& faults) {
              faults.onOpen([&](const char* path, int flags, mode_t mode) {
