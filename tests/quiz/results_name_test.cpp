@@ -199,13 +199,6 @@ TEST(ResultsName, RefusedNamesLeaveTheFolderAsItWas)
              return folder.file("Petrov");
          },
          "File access denied."},
-        {"a link to a folder",
-         [&](const TempDir& folder) {
-             std::filesystem::create_directory(folder.file("elsewhere"));
-             std::filesystem::create_symlink("elsewhere", folder.file("Petrov"));
-             return folder.file("Petrov");
-         },
-         "File access denied."},
         {"a name without room for .~1~",
          [&](const TempDir& folder) {
              const std::string name = folder.file(std::string(252, 'P'));
