@@ -3,6 +3,7 @@
 #include "check/Texts.h"
 #include "quiz/Limits.h"
 #include "runtime/Cp1251.h"
+#include "runtime/FileNames.h"
 #include "runtime/IoError.h"
 #include "runtime/TextFile.h"
 
@@ -95,33 +96,11 @@ private:
 
     bool open()
     {
-        namespace fs = std::filesystem;
+        if (const std::string_view why = runtime::whyNotAFile(m_path); !why.empty()) {
+            error(0, std::string(why));
+            return false;
+        }
         m_cp1251Name = runtime::utf8ToCp1251(m_path);
-        if (runtime::cp1251ToUtf8(m_cp1251Name) != m_path) {
-            error(0, texts::nameNotCp1251());
-            return false;
-        }
-        std::error_code failure;
-        const auto status = fs::status(m_path, failure);
-        // A folder on the way that may not be searched hides whether the file is there.
-        if (failure && failure != std::errc::no_such_file_or_directory
-            && failure != std::errc::not_a_directory) {
-            error(0, texts::cannotRead());
-            return false;
-        }
-        if (!fs::exists(status)) {
-            error(0, texts::noSuchFile());
-            return false;
-        }
-        if (fs::is_directory(status)) {
-            error(0, texts::isFolder());
-            return false;
-        }
-        // Opening a FIFO or a device for reading could block.
-        if (!fs::is_regular_file(status)) {
-            error(0, texts::notRegularFile());
-            return false;
-        }
         m_file.assign(m_cp1251Name);
         m_file.reset();
         if (!m_file.isOpen()) {

@@ -1,6 +1,7 @@
 #include "quiz/Unit1.h"
 
 #include "quiz/Grading.h"
+#include "quiz/QuestionCaption.h"
 #include "quiz/ResultsLines.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"
@@ -25,7 +26,6 @@ const std::string kNamePrompt = cp1251("Введите фамилию и имя"
 const std::string kDefaultInput = " ";
 const std::string kWelcome = cp1251("Вас приветствует программа тестирования");
 const std::string kWillBeAsked = cp1251("Всего будет задано %d вопросов из %d");
-const std::string kQuestionNumber = cp1251("Вопрос № ");
 const std::string kYourGrade = cp1251("Ваша оценка: ");
 const std::string kBlank = " ";
 
@@ -41,11 +41,6 @@ bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_
 }
 
 } // namespace
-
-std::string questionCaption(std::int32_t number, std::string_view question)
-{
-    return kQuestionNumber + intToStr(number) + ": " + std::string(question);
-}
 
 void TForm1::formactivate(vcl::TObject*)
 {
