@@ -68,9 +68,7 @@ std::string nowMinute()
     return localMinute(now);
 }
 
-} // namespace
-
-JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+JournalMade make(const JournalRequest& request, const Progress& progress)
 {
     std::error_code code;
     if (!fs::is_directory(request.folder, code))
@@ -88,8 +86,7 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     std::vector<std::string> notRead;
     if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
-        const std::string partial(runtime::kPartialSuffix);
-        notRead = {name + ".csv", name + ".html", name + ".csv" + partial, name + ".html" + partial};
+        notRead = {name + ".csv", name + ".html"};
     }
     const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
     if (testInFolder)
@@ -101,6 +98,9 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     } catch (const std::system_error& error) {
         throw JournalError("папка " + quoted(request.folder)
                            + " не прочитана: " + std::strerror(error.code().value()));
+    } catch (const TooManyFiles&) {
+        throw JournalError("папка " + quoted(request.folder) + " не прочитана: в ней больше "
+                           + std::to_string(kMaxFolderEntries) + " имён, это не папка результатов класса");
     }
     if (testInFolder) {
         files.emplace_back();
@@ -117,6 +117,17 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     writeWhole(made.csvPath, journalCsv(made.journal));
     writeWhole(made.htmlPath, journalHtml(made.journal, heading));
     return made;
+}
+
+} // namespace
+
+JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+{
+    try {
+        return make(request, progress);
+    } catch (const std::bad_alloc&) {
+        throw JournalError("журнал не составлен: не хватило памяти");
+    }
 }
 
 } // namespace journal
