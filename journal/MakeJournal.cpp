@@ -48,9 +48,7 @@ std::string nowMinute()
     return localMinute(now);
 }
 
-} // namespace
-
-JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+JournalMade make(const JournalRequest& request, const Progress& progress)
 {
     if (const std::string_view why = runtime::notAFolder(runtime::pathKind(request.folder)); !why.empty())
         throw JournalError("папка " + runtime::quoted(request.folder) + ": " + std::string(why));
@@ -67,8 +65,7 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     std::vector<std::string> notRead;
     if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
-        const std::string partial(runtime::kPartialSuffix);
-        notRead = {name + ".csv", name + ".html", name + ".csv" + partial, name + ".html" + partial};
+        notRead = {name + ".csv", name + ".html"};
     }
     const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
     if (testInFolder)
@@ -80,6 +77,9 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     } catch (const std::system_error& error) {
         throw JournalError("папка " + runtime::quoted(request.folder)
                            + " не прочитана: " + std::strerror(error.code().value()));
+    } catch (const TooManyFiles&) {
+        throw JournalError("папка " + runtime::quoted(request.folder) + " не прочитана: в ней больше "
+                           + std::to_string(kMaxFolderEntries) + " имён, это не папка результатов класса");
     }
     if (testInFolder) {
         files.emplace_back();
@@ -96,6 +96,17 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     writeWhole(made.csvPath, journalCsv(made.journal));
     writeWhole(made.htmlPath, journalHtml(made.journal, heading));
     return made;
+}
+
+} // namespace
+
+JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+{
+    try {
+        return make(request, progress);
+    } catch (const std::bad_alloc&) {
+        throw JournalError("журнал не составлен: не хватило памяти");
+    }
 }
 
 } // namespace journal

@@ -3,6 +3,7 @@
 #include "quiz/Grading.h"
 #include "quiz/QuestionCaption.h"
 #include "quiz/ResultsLines.h"
+#include "quiz/TestFormat.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"
 #include "runtime/Random.h"
@@ -89,10 +90,8 @@ void TForm1::loadtest()
     auto& s = m_state;
     s.testfile.assign(s.testname);
     s.testfile.reset();
-    s.total = s.testfile.readInteger();
-    s.testfile.skipLine();
-    s.asked = s.testfile.readInteger();
-    s.testfile.skipLine();
+    s.total = readCount(s.testfile).value;
+    s.asked = readCount(s.testfile).value;
     if (const auto refusal = refusalFor(s.total, s.asked))
         throw std::runtime_error(refusalText(*refusal, s.total, s.asked));
 
@@ -101,12 +100,10 @@ void TForm1::loadtest()
     runtime::randomize();
 
     for (int i = 1; i <= s.total; ++i) {
-        s.questions[i] = s.testfile.readString();
-        s.testfile.skipLine();
-        for (int j = 1; j <= 4; ++j) {
-            s.answers[i][j] = s.testfile.readString();
-            s.testfile.skipLine();
-        }
+        const Block block = readBlock(s.testfile);
+        s.questions[i] = block.question.text;
+        for (int j = 1; j <= kAnswersPerQuestion; ++j)
+            s.answers[i][j] = block.answers[j - 1].text;
     }
 
     for (int e = 1; e <= s.asked + 1; ++e) {
