@@ -153,27 +153,19 @@ int TextFile::openForOutput(const std::string& path, int flags)
 
 int TextFile::replaceKeepingBackup(const std::string& path, int heldFd, const struct stat& held)
 {
-    // Each step leaves the earlier file whole under one of its two names: it is renamed
-    // only while locked, and under `path` only while `path` is still it; the new file
-    // comes under `path` only when `path` is free.
+    // Each step leaves the earlier file whole under one of its two names: it is moved only
+    // while locked and only while `path` still names it, and the new file comes under
+    // `path` only where `path` is free.
     int refusal = 0;
     struct stat named{};
     if (::lstat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
         refusal = kSharingViolation; // another program moved it aside meanwhile
     else if (const int error = moveToNumberedBackup(path); error != 0)
         refusal = ioErrorFromErrno(error, IoOperation::Create);
-    if (refusal != 0) {
-        systemCalls().close(heldFd);
-        throw EInOutError(refusal);
-    }
-    int fd = -1;
-    try {
-        fd = openForOutput(path, O_CREAT | O_EXCL);
-    } catch (const EInOutError&) {
-        systemCalls().close(heldFd);
-        throw;
-    }
     systemCalls().close(heldFd);
+    if (refusal != 0)
+        throw EInOutError(refusal);
+    const int fd = openForOutput(path, O_CREAT | O_EXCL);
     if (!lockWholeFile(fd, F_WRLCK)) { // another program opened the new file first
         systemCalls().close(fd);
         throw EInOutError(kSharingViolation);

@@ -131,7 +131,7 @@ private:
     // throws the error of a failed opening.
     static int openForOutput(const std::string& path, int flags);
     // Moves the file that `heldFd` holds locked, `held` its status, from `path` to its next
-    // numbered backup and returns a new file at `path`, locked; closes `heldFd` either way.
+    // numbered backup, closes `heldFd` and returns a new file at `path`, locked.
     static int replaceKeepingBackup(const std::string& path, int heldFd, const struct stat& held);
     // Takes the descriptor just opened as this file's, in `mode`.
     void adopt(int fd, Mode mode);

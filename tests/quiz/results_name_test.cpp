@@ -319,4 +319,20 @@ TEST_F(AsASecondUser, ALinkToAnotherUsersFileIsRefusedAndItsTargetKept)
     EXPECT_EQ(readBytes(m_class.file("Sidorova")), others);
 }
 
+// A folder pupils may write in but not list (a drop box): the earlier file takes the first
+// number that is free, since the highest one cannot be seen.
+TEST_F(AsASecondUser, AFolderThePupilMayNotListGivesTheFirstFreeNumber)
+{
+    EXPECT_EQ(takeQuizAsThePupil("Petrov"), "step 3\n");
+    const std::string first = readBytes(m_class.file("Petrov"));
+    writeBytes(m_class.file("Petrov.~1~"), "planted\r\n");
+    writeBytes(m_class.file("Petrov.~3~"), "planted\r\n");
+    std::filesystem::permissions(m_class.path(), std::filesystem::perms(0733));
+    EXPECT_EQ(takeQuizAsThePupil("Petrov"), "step 3\n");
+    std::filesystem::permissions(m_class.path(), std::filesystem::perms::all);
+    EXPECT_EQ(readBytes(m_class.file("Petrov.~2~")), first);
+    EXPECT_EQ(readBytes(m_class.file("Petrov.~1~")), "planted\r\n");
+    EXPECT_EQ(readBytes(m_class.file("Petrov.~3~")), "planted\r\n");
+}
+
 } // namespace
