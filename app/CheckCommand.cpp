@@ -4,6 +4,7 @@
 #include "check/LabelFit.h"
 #include "check/Report.h"
 #include "check/TestChecker.h"
+#include "runtime/ShownText.h"
 #include "vcl/OpenDialog.h"
 #include "vcl/TApplication.h"
 #include "vcl/TextWindow.h"
@@ -31,7 +32,7 @@ std::optional<std::vector<std::string>> fileArguments(int argc, char** argv, con
         if (options && argument == "--") {
             options = false;
         } else if (options && argument.size() > 1 && argument.front() == '-') {
-            usageError(std::string(command) + ": неизвестный параметр «" + argv[i] + "»");
+            usageError(std::string(command) + ": неизвестный параметр «" + runtime::shownText(argv[i]) + "»");
             return std::nullopt;
         } else {
             files.emplace_back(argument);
@@ -60,7 +61,7 @@ Checked checkFiles(const std::vector<std::string>& files, const std::vector<std:
     Checked checked;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const check::TestReport report = check::checkTest(files[i], labels);
-        checked.report += check::formatReport(shownNames[i], report);
+        checked.report += check::formatReport(runtime::shownText(shownNames[i]), report);
         checked.error = checked.error || report.hasError();
     }
     return checked;

@@ -4,6 +4,7 @@
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
 #include "runtime/Cp1251.h"
+#include "runtime/ShownText.h"
 #include "runtime/WholeFile.h"
 
 #include <cstring>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::string quoted(const std::string& name)
 {
-    return "«" + name + "»";
+    return "«" + runtime::shownText(name) + "»";
 }
 
 // Writes `bytes` whole as `path`, or says why not.
@@ -61,6 +62,16 @@ std::string shownFolder(const std::string& folder)
     return shown.string();
 }
 
+// Refuses to write where another user could swap the files for links or others of theirs.
+void checkOutputFolder(const fs::path& base)
+{
+    const std::string folder = base.has_parent_path() ? base.parent_path().string() : ".";
+    if (runtime::othersMayReplaceFilesIn(folder))
+        throw JournalError("журнал не записан: в папке " + quoted(shownFolder(folder))
+                           + " могут менять файлы другие пользователи, и они подменили бы его; "
+                             "укажите --output в своей папке, например --output ~/журнал");
+}
+
 std::string nowMinute()
 {
     std::timespec now{};
@@ -77,7 +88,10 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     if (request.testFile)
         test = readTest(*request.testFile);
 
-    const std::string base = request.outputBase.value_or((fs::path(request.folder) / "journal").string());
+    // By default in the current folder: the results folder is the pupils' ground.
+    const fs::path here = fs::current_path(code);
+    const std::string base = request.outputBase.value_or(((code ? fs::path(".") : here) / "journal").string());
+    checkOutputFolder(base);
     JournalMade made;
     made.csvPath = base + ".csv";
     made.htmlPath = base + ".html";
