@@ -221,7 +221,7 @@ class HostileFolder(unittest.TestCase):
         self.assertNotIn("Петров", names, "a link was followed")
         lines = self.skip_lines(run)
         for name in ("passwd", "Петров"):
-            self.assertTrue(any(line.startswith(f"znanimetr --journal: {name}: ") and "ссылка" in line
+            self.assertTrue(any(f": {name}: пропущен" in line and "ссылка" in line
                                 for line in lines), run.stderr.decode())
 
     def test_device_node(self):

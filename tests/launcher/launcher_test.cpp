@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -112,10 +113,11 @@ public:
         int status;
         std::string out, err;
     };
-    Outcome run(const std::vector<std::string>& arguments) const
+    Outcome run(std::string test, std::string folder, std::optional<std::string> title = {}) const
     {
         std::ostringstream out, err;
-        const int status = launcher::run(arguments, "/usr/bin/znanimetr", out, err);
+        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title)};
+        const int status = launcher::run(request, "/usr/bin/znanimetr", out, err);
         return {status, out.str(), err.str()};
     }
 
@@ -128,8 +130,8 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
 {
     ScratchHome home;
     fs::create_directories(home.path("Рабочий стол"));
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results/").string(),
-                                   "--title", "5 «А»"});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results/").string(),
+                                   "5 «А»");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
     const fs::path desktop = home.path("Рабочий стол/znanimetr-geo-results.desktop");
@@ -149,7 +151,7 @@ TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
     ScratchHome home;
     const fs::path here = fs::current_path();
     fs::current_path(home.path("tests"));
-    const auto outcome = home.run({"geo.txt", "../results"});
+    const auto outcome = home.run("geo.txt", "../results");
     fs::current_path(here);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
@@ -165,7 +167,7 @@ TEST(Launcher, ADesktopFolderThatIsTheHomeIsNone)
 {
     ScratchHome home;
     writeBytes(home.path("config/user-dirs.dirs").string(), "XDG_DESKTOP_DIR=\"$HOME/\"\n");
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results").string()});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results").string());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Ярлык записан: " + home.path("data/applications/znanimetr-geo-results.desktop").string() + "\n");
     EXPECT_FALSE(fs::exists(home.path("znanimetr-geo-results.desktop")));
@@ -180,14 +182,14 @@ struct Refusal {
 TEST(Launcher, RefusesATestOrAFolderThatCannotServe)
 {
     const Refusal table[] = {
-        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt» не найден\n"},
-        {"tests", "results", "znanimetr: «%/tests» — не файл теста\n"},
-        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere» не найдена\n"},
-        {"tests/geo.txt", "tests/geo.txt", "znanimetr: «%/tests/geo.txt» — не папка\n"},
+        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt»: нет такого файла\n"},
+        {"tests", "results", "znanimetr: тест «%/tests»: это папка, а не файл\n"},
+        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere»: нет такой папки\n"},
+        {"tests/geo.txt", "tests/geo.txt", "znanimetr: папка результатов «%/tests/geo.txt»: это не папка\n"},
     };
     for (const Refusal& row : table) {
         ScratchHome home;
-        const auto outcome = home.run({home.path(row.test).string(), home.path(row.folder).string()});
+        const auto outcome = home.run(home.path(row.test).string(), home.path(row.folder).string());
         std::string message = row.message;
         message.replace(message.find('%'), 1, home.path("").parent_path().string());
         EXPECT_EQ(outcome.status, 1) << row.test;
@@ -206,7 +208,7 @@ TEST(Launcher, RefusesAResultsFolderThatCannotBeWritten)
         GTEST_SKIP() << "root may write any folder but on a read-only file system, and none can be mounted";
     if (!mounted)
         fs::permissions(folder, fs::perms(0555));
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), folder.string()});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), folder.string());
     if (mounted)
         ::umount2(folder.c_str(), MNT_DETACH);
     else
@@ -222,7 +224,7 @@ TEST(Launcher, RefusesATestThePromptCannotHold)
     writeBytes(home.path("tests/" + longName).string(), kTest);
     writeBytes(home.path("tests/日本.txt").string(), kTest);
     for (const std::string& name : {longName, std::string("日本.txt")}) {
-        const auto outcome = home.run({home.path("tests/" + name).string(), home.path("results").string()});
+        const auto outcome = home.run(home.path("tests/" + name).string(), home.path("results").string());
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_NE(outcome.err.find("znanimetr: "), std::string::npos) << outcome.err;
     }
@@ -235,9 +237,9 @@ TEST(Launcher, EachClassItsOwnAndAReplacementIsTold)
     fs::create_directories(home.path("7Б"));
     const std::string test = home.path("tests/geo.txt").string();
     const fs::path menu = home.path("data/applications");
-    const auto first = home.run({test, home.path("7А").string()});
-    const auto second = home.run({test, home.path("7Б").string()});
-    const auto again = home.run({test, home.path("7А").string()});
+    const auto first = home.run(test, home.path("7А").string());
+    const auto second = home.run(test, home.path("7Б").string());
+    const auto again = home.run(test, home.path("7А").string());
     EXPECT_EQ(first.out, "Ярлык записан: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
     EXPECT_EQ(second.out, "Ярлык записан: " + (menu / "znanimetr-geo-7Б.desktop").string() + "\n");
     EXPECT_EQ(again.out, "Ярлык заменён: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
@@ -253,7 +255,7 @@ TEST(Launcher, TheCheckerDecides)
     writeBytes(home.path("tests/twice.txt").string(),
                "2\r\n1\r\nQ1\r\nA\r\nA\r\nC\r\nD\r\nQ2\r\nA\r\nB\r\nC\r\nD\r\n");
     const std::string bom = home.path("tests/bom.txt").string();
-    const auto refused = home.run({bom, home.path("results").string()});
+    const auto refused = home.run(bom, home.path("results").string());
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.rfind(bom + ":1: ошибка: ", 0), 0u) << refused.err;
@@ -262,7 +264,7 @@ TEST(Launcher, TheCheckerDecides)
     EXPECT_FALSE(fs::exists(home.path("data/applications/znanimetr-bom-results.desktop")));
 
     const std::string twice = home.path("tests/twice.txt").string();
-    const auto warned = home.run({twice, home.path("results").string()});
+    const auto warned = home.run(twice, home.path("results").string());
     EXPECT_EQ(warned.status, 0) << warned.err;
     EXPECT_EQ(warned.err.rfind(twice + ":5: предупреждение: ", 0), 0u) << warned.err;
     EXPECT_TRUE(fs::exists(home.path("data/applications/znanimetr-twice-results.desktop")));
@@ -286,8 +288,7 @@ TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
         SCOPED_TRACE(row.what);
         ScratchHome home;
         fs::create_directories(home.path(row.folder));
-        const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path(row.folder).string(),
-                                       "--title", row.title});
+        const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path(row.folder).string(), row.title);
         std::string said = row.said;
         if (const std::size_t homeAt = said.find('%'); homeAt != said.npos)
             said.replace(homeAt, 1, home.path("").parent_path().string());
@@ -296,17 +297,6 @@ TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
         EXPECT_EQ(outcome.err.rfind("znanimetr: " + said + " ", 0), 0u) << outcome.err;
         EXPECT_EQ(outcome.err.find_first_of("\r\x1B"), std::string::npos);
         EXPECT_FALSE(fs::exists(home.path("data/applications")) && !fs::is_empty(home.path("data/applications")));
-    }
-}
-
-TEST(Launcher, WrongArgumentsShowTheUsage)
-{
-    ScratchHome home;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"geo.txt"}, {"a", "b", "c"}, {"a", "b", "--title"}}) {
-        const auto outcome = home.run(arguments);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err.rfind("использование: znanimetr --launcher ", 0), 0u) << outcome.err;
     }
 }
 
