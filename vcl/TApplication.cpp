@@ -69,8 +69,9 @@ void TApplication::initialize()
 {
     // Never setApplicationDisplayName: it would be appended to every window title.
     QCoreApplication::setApplicationName(QString::fromStdString(applicationTitle()));
-    startInputLog();
     keepReplayedClicksWhereTheyWere();
+    // The last filter installed sees the X server's events first: the log, as they came.
+    startInputLog();
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0) {
         std::perror("znanimetr: socketpair");

@@ -248,6 +248,17 @@ class Program:
     def key(self, *keys):
         self.desktop.xdotool("key", *keys)
 
+    def finish(self, name):
+        """Confirms the end of the quiz, waits for the program to end well and returns the
+        bytes of the results file `name`."""
+        self.wait_window(self.CONFIRM_TITLE)
+        self.key("Return")
+        status = self.wait_exit()
+        if status != 0:
+            raise AssertionError(f"the program ended with status {status}")
+        with open(self.path(name), "rb") as results:
+            return results.read()
+
     def wait_exit(self, timeout=TIMEOUT):
         try:
             return self.process.wait(timeout=timeout)

@@ -93,13 +93,6 @@ class AccessibleTest(unittest.TestCase):
         self.addCleanup(program.stop)
         return program
 
-    def finish(self, program, name):
-        program.wait_window(Program.CONFIRM_TITLE)
-        program.key("Return")
-        self.assertEqual(program.wait_exit(), 0)
-        with open(program.path(name), "rb") as results:
-            return results.read()
-
     def test_1_a_screen_reader_hears_each_question_and_its_answers(self):
         reader = ScreenReader()
         self.addCleanup(reader.close)
@@ -146,7 +139,7 @@ class AccessibleTest(unittest.TestCase):
                 self.assertEqual(focused, [top[0]])
                 reader.events.clear()
                 program.key("Down", "Return")
-        self.finish(program, "Petrov")
+        program.finish("Petrov")
 
     def test_2_the_keyboard_alone_takes_the_quiz(self):
         program = self.start({"test.txt": test_file(5, 3, SAME_ANSWERS)}, ["--accessible"])
@@ -189,7 +182,7 @@ class AccessibleTest(unittest.TestCase):
                 program.key("Return")
                 if checked != 1:
                     wait_until(lambda: program.pixels("Label1") != before, "the next question")
-        results = self.finish(program, "Petrov")
+        results = program.finish("Petrov")
         self.assertEqual(results_shape(results), (3, [True] * 3, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
     def test_2_enter_does_nothing_until_an_answer_is_chosen(self):
@@ -207,7 +200,7 @@ class AccessibleTest(unittest.TestCase):
             program.key("4", "Return")
             if _ == 0:
                 wait_until(lambda: program.pixels("Label1") != before, "the next question")
-        self.assertEqual(results_shape(self.finish(program, "Petrov"))[:2], (2, [True, True]))
+        self.assertEqual(results_shape(program.finish("Petrov"))[:2], (2, [True, True]))
 
 
     def test_3_twice_the_resolution_scales_the_window_as_a_whole(self):

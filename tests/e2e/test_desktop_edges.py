@@ -68,13 +68,6 @@ class EdgesTest(unittest.TestCase):
         program.desktop.xdotool("windowactivate", "--sync", window)
         program.desktop.xdotool("type", "--delay", "5", "Petrov")
 
-    def finish(self, program, name):
-        program.wait_window(Program.CONFIRM_TITLE)
-        program.key("Return")
-        self.assertEqual(program.wait_exit(), 0)
-        with open(program.path(name), "rb") as results:
-            return results.read()
-
     def wait_error_box(self, program):
         program.wait_window(program.error_title)
         program.key("Return")
@@ -89,7 +82,7 @@ class EdgesTest(unittest.TestCase):
         slow.wait_active_main()
         slow.wait_painted("Label6")  # the loading click is over
         slow.answer(*positions)  # each advance seen on the screen before the next answer
-        expected = results_shape(self.finish(slow, "Petrov"))
+        expected = results_shape(slow.finish("Petrov"))
         self.assertEqual(expected, (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
         def radio(position):
@@ -112,7 +105,7 @@ class EdgesTest(unittest.TestCase):
                 if actions is first_question:
                     fast.wait_active_main()
                     fast.answer(*positions[1:])
-                self.assertEqual(results_shape(self.finish(fast, "Petrov")), expected)
+                self.assertEqual(results_shape(fast.finish("Petrov")), expected)
 
     def test_1_no_control_keeps_the_focus_after_the_key_that_loads(self):
         for key in ("Return", "space"):
@@ -124,7 +117,7 @@ class EdgesTest(unittest.TestCase):
                 program.wait_painted("Label6")  # the loading click is over
                 program.key("space")  # no control has the focus: nothing is chosen
                 program.click(*bare_area())
-                data = self.finish(program, "Petrov")
+                data = program.finish("Petrov")
                 self.assertEqual(data.split(b"\r\n")[2], b"", data)
 
     def test_3_the_name_of_the_open_test_is_refused_and_both_stay(self):
@@ -139,7 +132,7 @@ class EdgesTest(unittest.TestCase):
         program.answer_input("Petrov", main_follows=False)
         program.wait_active_main()
         program.answer(1, 2)
-        self.assertEqual(results_shape(self.finish(program, "Petrov"))[1], [True, True])
+        self.assertEqual(results_shape(program.finish("Petrov"))[1], [True, True])
 
     def test_3_two_programs_on_one_folder_under_one_name(self):
         test = test_file(5, 4, SAME_ANSWERS)
@@ -155,10 +148,10 @@ class EdgesTest(unittest.TestCase):
         second.answer_input("Ivanova")
         second.answer(4, 3, 2, 1)
         whole = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
-        self.assertEqual(results_shape(self.finish(second, "Ivanova")), whole)
+        self.assertEqual(results_shape(second.finish("Ivanova")), whole)
         first.desktop.xdotool("windowactivate", "--sync", first.main)
         first.answer(3, 4)
-        self.assertEqual(results_shape(self.finish(first, "Ivanov")), whole)
+        self.assertEqual(results_shape(first.finish("Ivanov")), whole)
         with open(first.path("test.txt"), "rb") as file:
             self.assertEqual(file.read(), test)
         self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanova", "test.txt"])
@@ -168,7 +161,7 @@ class EdgesTest(unittest.TestCase):
         first = self.start({"test.txt": test})
         first.load("test.txt", "Ivanov")
         first.answer(1, 2, 3, 4)
-        earlier = self.finish(first, "Ivanov")
+        earlier = first.finish("Ivanov")
 
         retake = self.start(folder=first.folder)
         retake.load("test.txt", "Ivanov")
@@ -188,11 +181,11 @@ class EdgesTest(unittest.TestCase):
         second.answer_input("Ivanova")
         second.answer(4, 3, 2, 1)
         whole = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
-        self.assertEqual(results_shape(self.finish(second, "Ivanova")), whole)
+        self.assertEqual(results_shape(second.finish("Ivanova")), whole)
 
         retake.desktop.xdotool("windowactivate", "--sync", retake.main)
         retake.answer(4, 1)
-        self.assertEqual(results_shape(self.finish(retake, "Ivanov")), whole)
+        self.assertEqual(results_shape(retake.finish("Ivanov")), whole)
         with open(first.path("Ivanov.~1~"), "rb") as file:
             self.assertEqual(file.read(), earlier)
         self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanov.~1~", "Ivanova", "test.txt"])
