@@ -150,6 +150,7 @@ class Program:
         self.folder = folder or tempfile.mkdtemp(prefix="znanimetr-e2e-")
         for name, data in (files or {}).items():
             self.write(name, data)
+        self.given = set(os.listdir(self.folder))
         self.error_title = os.path.basename(executable).split(".")[0]
         self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=desktop.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -248,14 +249,19 @@ class Program:
     def key(self, *keys):
         self.desktop.xdotool("key", *keys)
 
-    def finish(self, name):
+    def finish(self, name=None):
         """Confirms the end of the quiz, waits for the program to end well and returns the
-        bytes of the results file `name`."""
+        bytes of the results file `name`; without a name, of the one file it made."""
         self.wait_window(self.CONFIRM_TITLE)
         self.key("Return")
         status = self.wait_exit()
         if status != 0:
             raise AssertionError(f"the program ended with status {status}")
+        if name is None:
+            made = set(os.listdir(self.folder)) - self.given
+            if len(made) != 1:
+                raise AssertionError(f"not one results file but {sorted(made)}")
+            name = made.pop()
         with open(self.path(name), "rb") as results:
             return results.read()
 

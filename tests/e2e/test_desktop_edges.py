@@ -107,6 +107,28 @@ class EdgesTest(unittest.TestCase):
                     fast.answer(*positions[1:])
                 self.assertEqual(results_shape(fast.finish("Petrov")), expected)
 
+    def test_1_clicks_at_once_after_a_russian_name_all_count(self):
+        # xdotool types each Cyrillic letter on a spare key that it maps for the letter and
+        # maps back, so the name brings a burst of keymap changes; the window manager, which
+        # grabs its keys again after each, lags, and the clicks made at once meanwhile are
+        # reported late. (The letters too may come out wrong or not at all when the program
+        # reads the keymap after it has changed again: any X client does; so the results
+        # file is the one the quiz made, whatever name it got.)
+        positions = (3, 1, 4, 2)
+        for run in range(3):
+            with self.subTest(run=run):
+                program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
+                program.answer_input("test.txt")
+                program.click_next()
+                window = program.wait_window(Program.INPUT_TITLE)
+                program.desktop.xdotool("windowactivate", "--sync", window)
+                program.desktop.xdotool("type", "--delay", "5", "Быстрый Bystry")
+                program.key("Return")
+                for position in positions:
+                    program.choose(position)
+                    program.click_next()
+                self.assertEqual(results_shape(program.finish()), (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
+
     def test_1_no_control_keeps_the_focus_after_the_key_that_loads(self):
         for key in ("Return", "space"):
             with self.subTest(key):
