@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 namespace app {
@@ -29,12 +30,26 @@ int usage(const std::string& message)
 void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
 {
     for (const journal::SkippedFile& file : made.skipped)
-        std::fprintf(stderr, "%s: %s: пропущен, не файл результатов: %s\n", kCommand,
-                     file.name.c_str(), file.why.c_str());
+        std::fprintf(stderr, "%s: %s: пропущен: %s\n", kCommand, file.name.c_str(), file.why.c_str());
     for (const journal::PupilRow& row : made.pupils) {
         if (row.otherTest)
             std::fprintf(stderr, "%s: %s: вопросы не из теста «%s», в таблицу вопросов не включён\n",
                          kCommand, row.name.c_str(), request.testFile->c_str());
+    }
+}
+
+// One line a file written, with its full path, so the teacher knows where to look.
+void reportWritten(const journal::JournalMade& made)
+{
+    const std::pair<const std::string*, const char*> files[] = {
+        {&made.xlsxPath, "таблица для LibreOffice Calc и Excel"},
+        {&made.htmlPath, "страница для браузера и печати"},
+        {&made.csvPath, "таблица CSV"},
+    };
+    for (const auto& [path, what] : files) {
+        std::error_code code;
+        const std::filesystem::path shown = std::filesystem::absolute(*path, code).lexically_normal();
+        std::printf("Записан файл %s — %s\n", (code ? *path : shown.string()).c_str(), what);
     }
 }
 
@@ -63,6 +78,7 @@ int runJournal(int argc, char** argv)
     try {
         const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);
+        reportWritten(made);
     } catch (const journal::JournalError& error) {
         std::fprintf(stderr, "%s: %s\n", kCommand, error.what());
         return 1;

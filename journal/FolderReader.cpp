@@ -33,9 +33,20 @@ private:
     int m_fd;
 };
 
+// Why a file could not be read, in words a teacher knows.
 std::string errorText(int error)
 {
-    return std::strerror(error);
+    switch (error) {
+    case EACCES:
+    case EPERM: return "нет права читать этот файл";
+    case ELOOP: return "это ссылка на другой файл";
+    case ENOENT: return "файл удалён, пока журнал составлялся";
+    case EIO: return "ошибка чтения с диска";
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM: return "не хватило памяти";
+    default: return std::string("не прочитан: ") + std::strerror(error);
+    }
 }
 
 bool sameState(const struct stat& before, const struct stat& after)
@@ -69,6 +80,16 @@ bool readAll(int fd, std::size_t sizeHint, std::string& bytes)
 
 } // namespace
 
+std::optional<std::timespec> birthTime(int fd)
+{
+    struct statx times {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &times) != 0
+        || (times.stx_mask & STATX_BTIME) == 0)
+        return std::nullopt;
+    return std::timespec{static_cast<std::time_t>(times.stx_btime.tv_sec),
+                         static_cast<long>(times.stx_btime.tv_nsec)};
+}
+
 bool isBeingWritten(int fd)
 {
     struct flock lock {};
@@ -93,7 +114,7 @@ FolderFile readOpenFile(int fd, std::string name)
         return file;
     }
     if (!S_ISREG(before.st_mode)) {
-        file.unreadable = S_ISDIR(before.st_mode) ? "папка" : "не обычный файл";
+        file.unreadable = S_ISDIR(before.st_mode) ? "это папка" : "это не обычный файл, а устройство или канал";
         return file;
     }
     // A few attempts; a file that keeps changing without a lock is taken as it was last read.
@@ -116,6 +137,7 @@ FolderFile readOpenFile(int fd, std::string name)
             break;
         before = after;
     }
+    file.born = birthTime(fd);
     return file;
 }
 

@@ -11,7 +11,7 @@ namespace journal {
 struct PageHeading {
     std::string folder;   // where the results files were read
     std::string testName; // the test given, or empty
-    std::string madeAt;   // when the page was made, YYYY-MM-DD HH:MM
+    std::string madeAt;   // when the page was made, DD.MM.YYYY HH:MM
 };
 
 // Text with the five characters that markup gives meaning to replaced by references.
@@ -20,6 +20,9 @@ std::string htmlText(std::string_view text);
 // The mean grade as it is written in Russian: two decimals after a comma, a half
 // rounded up ("4,13" for 4.125).
 std::string russianDecimal(double value);
+
+// The section of the page that shows the pupil row `index`'s answers.
+std::string pupilAnchor(std::size_t index);
 
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading);
 

@@ -3,12 +3,18 @@
 #include "journal/CsvWriter.h"
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
+#include "journal/XlsxWriter.h"
 #include "runtime/Cp1251.h"
 #include "runtime/WholeFile.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace journal {
 namespace {
@@ -25,6 +31,44 @@ void writeWhole(const std::string& path, const std::string& bytes)
 {
     if (const int error = runtime::writeWholeFile(path, bytes, 0644))
         throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(error));
+}
+
+// Flushes the file or folder `path` to the disk; errno on failure.
+int syncPath(const std::string& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// The workbook, made in a private folder beside `path` (where nobody else can put a link
+// or a FIFO for the library to open), flushed, then renamed into place.
+void writeWorkbook(const std::string& path, const ClassJournal& journal, bool withTest)
+{
+    std::string work = path + ".XXXXXX";
+    if (!::mkdtemp(work.data()))
+        throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(errno));
+    const std::string made = work + "/" + fs::path(path).filename().string();
+    std::string why = writeJournalXlsx(journal, withTest, made, work);
+    if (why.empty()) {
+        int error = ::chmod(made.c_str(), 0644) == 0 ? 0 : errno;
+        if (error == 0)
+            error = syncPath(made, 0);
+        if (error == 0 && ::rename(made.c_str(), path.c_str()) != 0)
+            error = errno;
+        if (error == 0)
+            syncPath(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string(),
+                     O_DIRECTORY);
+        if (error != 0)
+            why = std::strerror(error);
+    }
+    ::unlink(made.c_str());
+    ::rmdir(work.c_str());
+    if (!why.empty())
+        throw JournalError("не записан файл " + quoted(path) + ": " + why);
 }
 
 std::vector<TestQuestion> readTest(const std::string& path)
@@ -65,7 +109,7 @@ std::string nowMinute()
 {
     std::timespec now{};
     std::timespec_get(&now, TIME_UTC);
-    return localMinute(now);
+    return russianMinute(now);
 }
 
 } // namespace
@@ -83,13 +127,15 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     JournalMade made;
     made.csvPath = base + ".csv";
     made.htmlPath = base + ".html";
+    made.xlsxPath = base + ".xlsx";
 
     // The journal's own files, when they lie in the folder, are not results; nor is the test.
     std::vector<std::string> notRead;
     if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
         const std::string partial(runtime::kPartialSuffix);
-        notRead = {name + ".csv", name + ".html", name + ".csv" + partial, name + ".html" + partial};
+        notRead = {name + ".csv",           name + ".html",           name + ".xlsx",
+                   name + ".csv" + partial, name + ".html" + partial};
     }
     const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
     if (testInFolder)
@@ -116,6 +162,7 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     heading.madeAt = nowMinute();
     writeWhole(made.csvPath, journalCsv(made.journal));
     writeWhole(made.htmlPath, journalHtml(made.journal, heading));
+    writeWorkbook(made.xlsxPath, made.journal, request.testFile.has_value());
     return made;
 }
 

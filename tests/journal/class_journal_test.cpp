@@ -73,7 +73,8 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     EXPECT_EQ(row(journal, "grade only").expectedGrade, 5);
     EXPECT_TRUE(row(journal, "other test").otherTest);
     EXPECT_FALSE(row(journal, "other test").editedByHand());
-    EXPECT_FALSE(row(journal, "still writing").finished);
+    EXPECT_FALSE(row(journal, "still writing").finished());
+    EXPECT_EQ(row(journal, "still writing").state, journal::RunState::InProgress);
     ASSERT_EQ(journal.skipped.size(), 1u);
     EXPECT_EQ(journal.skipped[0].name, "not results");
 
@@ -88,13 +89,13 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     ASSERT_EQ(journal.questions.size(), 3u);
     EXPECT_EQ(journal.questions[0].asked, 2);
     EXPECT_EQ(journal.questions[0].right, 1);
-    EXPECT_EQ(journal.questions[0].commonWrong, "Казань");
+    EXPECT_EQ(journal.questions[0].commonWrong, std::vector<std::string>{"Казань"});
     EXPECT_EQ(journal.questions[1].asked, 3);
     EXPECT_EQ(journal.questions[1].right, 1);
-    EXPECT_EQ(journal.questions[1].commonWrong, "W2a");
+    EXPECT_EQ(journal.questions[1].commonWrong, std::vector<std::string>{"W2a"});
     EXPECT_EQ(journal.questions[1].commonWrongCount, 2);
     EXPECT_EQ(journal.questions[2].asked, 2);
-    EXPECT_EQ(journal.questions[2].commonWrong, "W3b");
+    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3b"});
 
     // Grades of the finished runs, as their summaries give them.
     EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{1, 0, 1, 1, 1}));
@@ -123,17 +124,22 @@ TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
     EXPECT_EQ(row(journal, "plain").recounted, 1); // a plain question is still recounted
 }
 
-TEST(ClassJournal, AnEqualCountOfWrongAnswersGoesToTheTestsOrder)
+TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
 {
     const auto test = threeQuestions();
     std::vector<FolderFile> files;
     files.push_back(file("a", lines({"1", "Q2", "W2c"})));
     files.push_back(file("b", lines({"1", "Q2", "W2b"})));
     files.push_back(file("c", lines({"1", "Q2", ""})));
+    files.push_back(file("d", lines({"1", "Q3", "W3a"})));
+    files.push_back(file("e", lines({"1", "Q3", "W3c"})));
+    files.push_back(file("f", lines({"1", "Q3", "W3c"})));
     const auto journal = journal::buildJournal(std::move(files), &test);
-    EXPECT_EQ(journal.questions[1].commonWrong, "W2b");
+    EXPECT_EQ(journal.questions[1].commonWrong, (std::vector<std::string>{"W2b", "W2c", ""}));
     EXPECT_EQ(journal.questions[1].commonWrongCount, 1);
-    EXPECT_FALSE(journal.questions[0].commonWrong.has_value());
+    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3c"});
+    EXPECT_EQ(journal.questions[2].commonWrongCount, 2);
+    EXPECT_TRUE(journal.questions[0].commonWrong.empty());
 }
 
 TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
@@ -184,7 +190,8 @@ TEST(JournalCsv, StartsWithTheMarkAndTheColumns)
     journal.pupils.push_back({});
     journal.pupils.back().name = "A";
     const std::string csv = journal::journalCsv(journal);
-    EXPECT_EQ(csv, "\xEF\xBB\xBFУченик,Вопросов,Правильных,Оценка,Завершён,Изменён\r\nA,,,,нет,\r\n");
+    EXPECT_EQ(csv, "\xEF\xBB\xBFУченик,Вопросов,Правильных,Оценка,Завершён,Изменён,Попытка,Время,"
+                   "Состояние\r\nA,,,,нет,,1,,прерван\r\n");
 }
 
 TEST(JournalHtml, TextsAreNeverMarkup)
@@ -193,7 +200,7 @@ TEST(JournalHtml, TextsAreNeverMarkup)
     journal::ClassJournal journal;
     journal.pupils.push_back({});
     journal.pupils.back().name = "<script>alert(1)</script>";
-    const std::string html = journal::journalHtml(journal, {"/f<", "", "2026-01-01 10:00"});
+    const std::string html = journal::journalHtml(journal, {"/f<", "", "01.01.2026 10:00"});
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(journal::russianDecimal(4.125), "4,13");

@@ -143,7 +143,7 @@ TEST(FolderReader, OtherThanRegularFilesComeBackUnreadWithoutBlocking)
     const auto files = journal::readFolder(dir.path().string(), {"left out"}, {});
     ASSERT_EQ(files.size(), 3u);
     EXPECT_FALSE(named(files, "fifo").unreadable.empty());
-    EXPECT_EQ(named(files, "subfolder").unreadable, "папка");
+    EXPECT_EQ(named(files, "subfolder").unreadable, "это папка");
     EXPECT_TRUE(named(files, "modified").unreadable.empty());
     EXPECT_EQ(named(files, "modified").modified.tv_sec, 1'700'000'000);
 }
