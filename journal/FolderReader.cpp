@@ -33,13 +33,15 @@ private:
     int m_fd;
 };
 
+constexpr const char* kLinkReason = "это символическая ссылка: она может вести к чужому файлу, поэтому не читается";
+
 // Why a file could not be read, in words a teacher knows.
 std::string errorText(int error)
 {
     switch (error) {
     case EACCES:
     case EPERM: return "нет права читать этот файл";
-    case ELOOP: return "это ссылка на другой файл";
+    case ELOOP: return kLinkReason;
     case ENOENT: return "файл удалён, пока журнал составлялся";
     case EIO: return "ошибка чтения с диска";
     case EMFILE:
@@ -55,16 +57,14 @@ bool sameState(const struct stat& before, const struct stat& after)
            && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
 }
 
-// Reads from the start to the end of the file; false with errno on failure.
-bool readAll(int fd, std::size_t sizeHint, std::string& bytes)
+// Reads the first `size` bytes, fewer when the file is shorter by now; false with errno on
+// failure. A file that grows meanwhile is not followed.
+bool readSize(int fd, std::size_t size, std::string& bytes)
 {
-    bytes.resize(std::max<std::size_t>(sizeHint + 1, 256));
+    bytes.resize(size);
     std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -76,6 +76,86 @@ bool readAll(int fd, std::size_t sizeHint, std::string& bytes)
     }
     bytes.resize(done);
     return true;
+}
+
+FolderFile unread(std::string name, std::string why)
+{
+    FolderFile file;
+    file.name = std::move(name);
+    file.unreadable = std::move(why);
+    return file;
+}
+
+std::string sizeReason(std::size_t limit)
+{
+    return "больше " + std::to_string(limit >> 20) + " МиБ, а файл результатов не бывает таким большим";
+}
+
+// Why a file of this status is not read, or nothing.
+std::string whyNotRead(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return kLinkReason;
+    if (S_ISDIR(status.st_mode))
+        return "это папка";
+    if (!S_ISREG(status.st_mode))
+        return "это не обычный файл, а устройство или канал";
+    if (static_cast<std::uintmax_t>(status.st_size) > kMaxResultsFileSize)
+        return sizeReason(kMaxResultsFileSize);
+    return {};
+}
+
+// Reads the regular file `fd` of status `before` into `file`.
+void readRegular(int fd, struct stat before, FolderFile& file)
+{
+    file.born = birthTime(fd);
+    // A few attempts; a file that keeps changing without a lock is taken as it was last read.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!readSize(fd, static_cast<std::size_t>(before.st_size), file.bytes)) {
+            file.unreadable = errorText(errno);
+            return;
+        }
+        // After the bytes: a writer that began while they were read holds its lock by now.
+        file.reading = isBeingWritten(fd) ? Reading::BeingWritten : Reading::Closed;
+        struct stat after {};
+        if (::fstat(fd, &after) != 0) {
+            file.unreadable = errorText(errno);
+            return;
+        }
+        file.modified = after.st_mtim;
+        if (file.reading == Reading::BeingWritten
+            || (sameState(before, after)
+                && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
+            return;
+        if (file.unreadable = whyNotRead(after); !file.unreadable.empty())
+            return;
+        before = after;
+    }
+}
+
+// `fd` read as readOpenFile says; `seen`, when given, is what the folder's entry was before
+// it was opened, and the open file must still be it.
+FolderFile readOpened(int fd, std::string name, const struct stat* seen)
+{
+    FolderFile file;
+    file.name = std::move(name);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        file.unreadable = errorText(errno);
+    else if (seen && (status.st_dev != seen->st_dev || status.st_ino != seen->st_ino))
+        file.unreadable = "подменён другим файлом, пока открывался";
+    else
+        file.unreadable = whyNotRead(status);
+    if (!file.unreadable.empty())
+        return file;
+    try {
+        readRegular(fd, status, file);
+    } catch (const std::bad_alloc&) {
+        file.unreadable = "не хватило памяти, чтобы прочитать";
+    }
+    if (!file.unreadable.empty())
+        file.bytes = {};
+    return file;
 }
 
 } // namespace
@@ -106,39 +186,7 @@ bool isBeingWritten(int fd)
 
 FolderFile readOpenFile(int fd, std::string name)
 {
-    FolderFile file;
-    file.name = std::move(name);
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        file.unreadable = errorText(errno);
-        return file;
-    }
-    if (!S_ISREG(before.st_mode)) {
-        file.unreadable = S_ISDIR(before.st_mode) ? "это папка" : "это не обычный файл, а устройство или канал";
-        return file;
-    }
-    // A few attempts; a file that keeps changing without a lock is taken as it was last read.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!readAll(fd, static_cast<std::size_t>(before.st_size), file.bytes)) {
-            file.unreadable = errorText(errno);
-            return file;
-        }
-        // After the bytes: a writer that began while they were read holds its lock by now.
-        file.reading = isBeingWritten(fd) ? Reading::BeingWritten : Reading::Closed;
-        struct stat after {};
-        if (::fstat(fd, &after) != 0) {
-            file.unreadable = errorText(errno);
-            return file;
-        }
-        file.modified = after.st_mtim;
-        if (file.reading == Reading::BeingWritten
-            || (sameState(before, after)
-                && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
-            break;
-        before = after;
-    }
-    file.born = birthTime(fd);
-    return file;
+    return readOpened(fd, std::move(name), nullptr);
 }
 
 std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<std::string>& skip,
@@ -151,8 +199,11 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && std::find(skip.begin(), skip.end(), name) == skip.end())
-            names.emplace_back(name);
+        if (name == "." || name == ".." || std::find(skip.begin(), skip.end(), name) != skip.end())
+            continue;
+        if (names.size() == kMaxFolderEntries)
+            throw TooManyFiles("more than " + std::to_string(kMaxFolderEntries) + " entries in " + folder);
+        names.emplace_back(name);
     }
     if (errno != 0)
         throw std::system_error(errno, std::generic_category(), folder);
@@ -160,17 +211,30 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
     const int dirFd = ::dirfd(dir.get());
     std::vector<FolderFile> files;
     files.reserve(names.size());
+    std::size_t kept = 0; // bytes of the files read so far
     for (std::string& name : names) {
-        // Without blocking: a FIFO must not wait for a writer.
-        const Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (fd.get() < 0) {
-            FolderFile file;
-            file.name = std::move(name);
-            file.unreadable = errorText(errno);
-            files.push_back(std::move(file));
-        } else {
-            files.push_back(readOpenFile(fd.get(), std::move(name)));
+        struct stat status {};
+        std::string why;
+        // The entry itself, never what a link points at; only a regular file is opened.
+        if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            why = errorText(errno);
+        else if (why = whyNotRead(status);
+                 why.empty() && kept + static_cast<std::size_t>(status.st_size) > kMaxFolderBytes)
+            why = "вместе с уже прочитанными файлами больше " + std::to_string(kMaxFolderBytes >> 20)
+                  + " МиБ: в папке результатов столько не бывает";
+        if (why.empty()) {
+            // Without blocking, should a FIFO have taken the name meanwhile.
+            const Descriptor fd(::openat(dirFd, name.c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (fd.get() < 0) {
+                why = errno == ELOOP ? kLinkReason : errorText(errno);
+            } else {
+                files.push_back(readOpened(fd.get(), std::move(name), &status));
+                kept += files.back().bytes.size();
+            }
         }
+        if (!why.empty())
+            files.push_back(unread(std::move(name), std::move(why)));
         if (progress)
             progress(files.size(), names.size());
     }

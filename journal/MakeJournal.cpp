@@ -4,86 +4,47 @@
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
 #include "journal/XlsxWriter.h"
-#include "runtime/Cp1251.h"
+#include "runtime/FileNames.h"
 #include "runtime/WholeFile.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace journal {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& name)
-{
-    return "«" + name + "»";
-}
-
 // Writes `bytes` whole as `path`, or says why not.
 void writeWhole(const std::string& path, const std::string& bytes)
 {
     if (const int error = runtime::writeWholeFile(path, bytes, 0644))
-        throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(error));
+        throw JournalError("не записан файл " + runtime::quoted(path) + ": " + std::strerror(error));
 }
 
-// Flushes the file or folder `path` to the disk; errno on failure.
-int syncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
-// The workbook, made in a private folder beside `path` (where nobody else can put a link
-// or a FIFO for the library to open), flushed, then renamed into place.
+// The workbook, made by the library in a new file that replaces `path` only once whole.
 void writeWorkbook(const std::string& path, const ClassJournal& journal, bool withTest)
 {
-    std::string work = path + ".XXXXXX";
-    if (!::mkdtemp(work.data()))
-        throw JournalError("не записан файл " + quoted(path) + ": " + std::strerror(errno));
-    const std::string made = work + "/" + fs::path(path).filename().string();
-    std::string why = writeJournalXlsx(journal, withTest, made, work);
-    if (why.empty()) {
-        int error = ::chmod(made.c_str(), 0644) == 0 ? 0 : errno;
-        if (error == 0)
-            error = syncPath(made, 0);
-        if (error == 0 && ::rename(made.c_str(), path.c_str()) != 0)
-            error = errno;
-        if (error == 0)
-            syncPath(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string(),
-                     O_DIRECTORY);
-        if (error != 0)
+    runtime::NewFile file(path, 0644);
+    std::string why;
+    if (file.error() != 0)
+        why = std::strerror(file.error());
+    else if (why = writeJournalXlsx(journal, withTest, file.writablePath()); why.empty())
+        if (const int error = file.commit())
             why = std::strerror(error);
-    }
-    ::unlink(made.c_str());
-    ::rmdir(work.c_str());
     if (!why.empty())
-        throw JournalError("не записан файл " + quoted(path) + ": " + why);
+        throw JournalError("не записан файл " + runtime::quoted(path) + ": " + why);
 }
 
 std::vector<TestQuestion> readTest(const std::string& path)
 {
-    std::error_code code;
-    if (!fs::is_regular_file(path, code))
-        throw JournalError("тест " + quoted(path) + " не прочитан: "
-                           + (fs::exists(path, code) ? "это не файл" : "нет такого файла"));
-    if (runtime::cp1251ToUtf8(runtime::utf8ToCp1251(path)) != path)
-        throw JournalError("тест " + quoted(path) + " не прочитан: в имени есть знаки, которых нет в "
-                           "Windows-1251; переименуйте файл");
+    if (const std::string_view why = runtime::whyNotAFile(path); !why.empty())
+        throw JournalError("тест " + runtime::quoted(path) + " не прочитан: " + std::string(why));
     try {
         return readTestQuestions(path);
     } catch (const std::exception& error) {
-        throw JournalError("тест " + quoted(path) + " не прочитан: " + error.what());
+        throw JournalError("тест " + runtime::quoted(path) + " не прочитан: " + error.what());
     }
 }
 
@@ -95,16 +56,6 @@ bool inFolder(const std::string& path, const std::string& folder)
     return fs::equivalent(parent, folder, code);
 }
 
-// The folder as the page names it: absolute, without "." or a final "/".
-std::string shownFolder(const std::string& folder)
-{
-    std::error_code code;
-    fs::path shown = fs::absolute(folder, code).lexically_normal();
-    if (shown.filename().empty() && shown.has_parent_path() && shown != shown.root_path())
-        shown = shown.parent_path();
-    return shown.string();
-}
-
 std::string nowMinute()
 {
     std::timespec now{};
@@ -112,13 +63,10 @@ std::string nowMinute()
     return russianMinute(now);
 }
 
-} // namespace
-
-JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+JournalMade make(const JournalRequest& request, const Progress& progress)
 {
-    std::error_code code;
-    if (!fs::is_directory(request.folder, code))
-        throw JournalError("папка " + quoted(request.folder) + " не найдена");
+    if (const std::string_view why = runtime::notAFolder(runtime::pathKind(request.folder)); !why.empty())
+        throw JournalError("папка " + runtime::quoted(request.folder) + ": " + std::string(why));
     std::optional<std::vector<TestQuestion>> test;
     if (request.testFile)
         test = readTest(*request.testFile);
@@ -133,9 +81,7 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     std::vector<std::string> notRead;
     if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
-        const std::string partial(runtime::kPartialSuffix);
-        notRead = {name + ".csv",           name + ".html",           name + ".xlsx",
-                   name + ".csv" + partial, name + ".html" + partial};
+        notRead = {name + ".csv", name + ".html", name + ".xlsx"};
     }
     const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
     if (testInFolder)
@@ -145,8 +91,11 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     try {
         files = readFolder(request.folder, notRead, progress);
     } catch (const std::system_error& error) {
-        throw JournalError("папка " + quoted(request.folder)
+        throw JournalError("папка " + runtime::quoted(request.folder)
                            + " не прочитана: " + std::strerror(error.code().value()));
+    } catch (const TooManyFiles&) {
+        throw JournalError("папка " + runtime::quoted(request.folder) + " не прочитана: в ней больше "
+                           + std::to_string(kMaxFolderEntries) + " имён, это не папка результатов класса");
     }
     if (testInFolder) {
         files.emplace_back();
@@ -156,7 +105,7 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     made.journal = buildJournal(std::move(files), test ? &*test : nullptr);
 
     PageHeading heading;
-    heading.folder = shownFolder(request.folder);
+    heading.folder = runtime::shownPath(request.folder).string();
     if (request.testFile)
         heading.testName = fs::path(*request.testFile).filename().string();
     heading.madeAt = nowMinute();
@@ -164,6 +113,17 @@ JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
     writeWhole(made.htmlPath, journalHtml(made.journal, heading));
     writeWorkbook(made.xlsxPath, made.journal, request.testFile.has_value());
     return made;
+}
+
+} // namespace
+
+JournalMade makeJournal(const JournalRequest& request, const Progress& progress)
+{
+    try {
+        return make(request, progress);
+    } catch (const std::bad_alloc&) {
+        throw JournalError("журнал не составлен: не хватило памяти");
+    }
 }
 
 } // namespace journal

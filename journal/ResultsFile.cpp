@@ -1,5 +1,6 @@
 #include "journal/ResultsFile.h"
 
+#include "quiz/Limits.h"
 #include "quiz/ResultsLines.h"
 #include "runtime/Numbers.h"
 
@@ -20,11 +21,15 @@ ParsedResults notResults(std::string whyNot)
     return {std::nullopt, std::move(whyNot)};
 }
 
+// The most lines a results file can hold: the count, a pair a question, the summary.
+constexpr std::size_t kMaxLines = 1 + 2 * quiz::kMaxQuestions + 4;
+
 struct Lines {
     std::vector<std::string_view> whole; // each ended by CR LF, without it
     std::string_view tail;               // after the last line end
     bool bareLineFeed = false;
     bool strayCarriageReturn = false;
+    bool tooMany = false; // more than kMaxLines; the rest not split
 };
 
 Lines splitLines(std::string_view bytes)
@@ -35,6 +40,10 @@ Lines splitLines(std::string_view bytes)
          lf = bytes.find('\n', start)) {
         if (lf == start || bytes[lf - 1] != '\r') {
             lines.bareLineFeed = true;
+            return lines;
+        }
+        if (lines.whole.size() == kMaxLines) {
+            lines.tooMany = true;
             return lines;
         }
         lines.whole.push_back(bytes.substr(start, lf - 1 - start));
@@ -63,6 +72,9 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
     if (lines.bareLineFeed)
         return notResults("строки разделены не так, как их разделяет Знаниметр: "
                           "файл, видимо, сохранён в другой программе");
+    if (lines.tooMany)
+        return notResults("в нём больше " + std::to_string(kMaxLines)
+                          + " строк, а в файле результатов столько не бывает");
     if (lines.strayCarriageReturn)
         return notResults("внутри строки стоит знак конца строки: "
                           "файл, видимо, сохранён в другой программе");

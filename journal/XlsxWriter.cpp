@@ -244,13 +244,10 @@ std::string cellText(std::string_view utf8)
     return cell;
 }
 
-std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path,
-                             const std::string& workFolder)
+std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path)
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    std::string folder = workFolder;
-    options.tmpdir = folder.data();
     lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
     if (!book)
         return "не хватило памяти";

@@ -13,10 +13,9 @@
 
 namespace journal {
 
-// Writes the workbook as `path`, keeping the library's working files in `workFolder`.
-// Returns an empty string, or why it failed (Russian).
-std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path,
-                             const std::string& workFolder);
+// Writes the workbook as `path` (the library's working files go to the system's temporary
+// folder). Returns an empty string, or why it failed (Russian).
+std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path);
 
 // A text as a cell can hold it: characters a workbook cannot carry (control characters
 // but tab and line ends) replaced by U+FFFD, and cut with "…" to the longest a cell takes.
