@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace app {
 namespace {
@@ -40,6 +41,17 @@ void reportWritten(const journal::JournalMade& made)
     };
     for (const auto& [path, what] : files)
         std::printf("Записан файл %s — %s\n", runtime::shownPath(*path).c_str(), what);
+}
+
+// The name chosen for the page without its extension: the three files are BASE.html,
+// BASE.csv and BASE.xlsx.
+std::string outputBase(const std::string& chosen)
+{
+    const std::filesystem::path path(chosen);
+    for (const char* extension : {".html", ".htm", ".csv", ".xlsx"})
+        if (path.extension() == extension)
+            return std::filesystem::path(path).replace_extension().string();
+    return chosen;
 }
 
 } // namespace
@@ -72,10 +84,22 @@ int runJournalWindow(char* programName)
     // Without a test the journal has no table of questions; cancelling is a valid answer.
     const std::string test = vcl::chooseFile("Файл теста для таблицы вопросов (можно не выбирать)", folder);
 
+    // Where the three files go: the home folder first, named after the class's folder.
+    const std::string suggested =
+        (std::filesystem::path(QDir::homePath().toStdString())
+         / ("Журнал " + std::filesystem::path(folder).filename().string() + ".html"))
+            .string();
+    const std::string page =
+        vcl::chooseNewFile("Журнал класса: куда сохранить", suggested,
+                           "Страница журнала; таблицы лягут рядом (*.html)");
+    if (page.empty())
+        return 0;
+
     journal::JournalRequest request;
     request.folder = folder;
     if (!test.empty())
         request.testFile = test;
+    request.outputBase = outputBase(page);
     try {
         const journal::JournalMade made = journal::makeJournal(request, {});
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(made.htmlPath)))) {

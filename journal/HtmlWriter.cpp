@@ -29,7 +29,7 @@ th, td { border: 1px solid #999; padding: .25em .4em; text-align: left; vertical
 /* A header breaks between its words only. */
 th { background: #e8eef5; overflow-wrap: normal; word-break: normal; hyphens: manual; }
 td.number { text-align: right; white-space: nowrap; }
-td.date { overflow-wrap: normal; }
+td.date { white-space: nowrap; }
 tr.edited td { background: #fde9c9; }
 tr.unfinished td { color: #555; }
 tr.in-progress td.state { color: #1a5fb4; font-weight: bold; }
@@ -188,33 +188,52 @@ std::string figuresExplained()
            "</dl>";
 }
 
-std::string pupilSection(const PupilRow& row, std::size_t index, bool withTest)
+// Appended to `html`: a page of 10 000 pupils holds a million cells.
+void appendPupilSection(std::string& html, const PupilRow& row, std::size_t index, bool withTest)
 {
-    std::string html = "<section class=\"pupil\" id=\"" + pupilAnchor(index) + "\"><h3>"
-                       + htmlText(row.name) + ", попытка " + std::to_string(row.attempt) + " ("
-                       + stateText(row.state) + ")</h3>";
-    if (row.answers.empty())
-        return html + "<p class=\"note\">Ответов в файле нет.</p></section>";
+    html += "<section class=\"pupil\" id=\"";
+    html += pupilAnchor(index);
+    html += "\"><h3>";
+    appendHtmlText(html, row.name);
+    html += ", попытка ";
+    html += std::to_string(row.attempt);
+    html += " (";
+    html += stateText(row.state);
+    html += ")</h3>";
+    if (row.answers.empty()) {
+        html += "<p class=\"note\">Ответов в файле нет.</p></section>";
+        return;
+    }
     html += "<table class=\"answers\"><thead><tr><th>№</th><th>Вопрос</th><th>Выбранный ответ</th>";
     if (withTest)
         html += "<th>Верный ответ</th><th>Верно</th>";
     html += "</tr></thead><tbody>";
     int number = 0;
     for (const AnswerRow& answer : row.answers) {
-        html += "<tr><td class=\"number\">" + std::to_string(++number) + "</td><td>"
-                + htmlText(answer.question) + "</td><td>"
-                + (answer.answer.empty() ? std::string("<i>без ответа</i>") : htmlText(answer.answer))
-                + "</td>";
+        html += "<tr><td class=\"number\">";
+        html += std::to_string(++number);
+        html += "</td><td>";
+        appendHtmlText(html, answer.question);
+        html += "</td><td>";
+        if (answer.answer.empty())
+            html += "<i>без ответа</i>";
+        else
+            appendHtmlText(html, answer.answer);
+        html += "</td>";
         if (withTest) {
-            html += "<td>" + (answer.rightAnswer ? htmlText(*answer.rightAnswer) : "—") + "</td>";
-            if (answer.right)
-                html += *answer.right ? "<td class=\"right\">да</td>" : "<td class=\"wrong\">нет</td>";
+            html += "<td>";
+            if (answer.rightAnswer)
+                appendHtmlText(html, *answer.rightAnswer);
             else
-                html += "<td>—</td>";
+                html += "—";
+            html += "</td>";
+            html += !answer.right   ? "<td>—</td>"
+                    : *answer.right ? "<td class=\"right\">да</td>"
+                                    : "<td class=\"wrong\">нет</td>";
         }
         html += "</tr>";
     }
-    return html + "</tbody></table></section>";
+    html += "</tbody></table></section>";
 }
 
 std::string nameList(const std::vector<std::string>& names)
@@ -227,20 +246,29 @@ std::string nameList(const std::vector<std::string>& names)
 
 } // namespace
 
-std::string htmlText(std::string_view text)
+void appendHtmlText(std::string& html, std::string_view text)
 {
-    std::string html;
-    html.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
+    for (std::size_t start = 0;;) {
+        const std::size_t special = text.find_first_of("&<>\"'", start);
+        html.append(text.substr(start, special - start));
+        if (special == std::string_view::npos)
+            return;
+        switch (text[special]) {
         case '&': html += "&amp;"; break;
         case '<': html += "&lt;"; break;
         case '>': html += "&gt;"; break;
         case '"': html += "&quot;"; break;
-        case '\'': html += "&#39;"; break;
-        default: html += c;
+        default: html += "&#39;";
         }
+        start = special + 1;
     }
+}
+
+std::string htmlText(std::string_view text)
+{
+    std::string html;
+    html.reserve(text.size());
+    appendHtmlText(html, text);
     return html;
 }
 
@@ -252,6 +280,24 @@ std::string russianDecimal(double value)
     std::string result = text;
     std::replace(result.begin(), result.end(), '.', ',');
     return result;
+}
+
+std::string linkTo(std::string_view fileName)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : fileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || c == '-' || c == '.' || c == '_' || c == '~') {
+            link += c;
+        } else {
+            link += '%';
+            link += kHex[byte >> 4];
+            link += kHex[byte & 15];
+        }
+    }
+    return link;
 }
 
 std::string pupilAnchor(std::size_t index)
@@ -281,7 +327,11 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
             + htmlText(heading.folder);
     if (!heading.testName.empty())
         html += ". Тест: " + htmlText(heading.testName);
-    html += ". Составлен " + htmlText(heading.madeAt) + ".</p>\n";
+    html += ". Составлен " + htmlText(heading.madeAt) + ".";
+    if (!heading.workbook.empty())
+        html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook)
+                + "\">" + htmlText(heading.workbook) + "</a>.";
+    html += "</p>\n";
 
     html += "<section class=\"overview\"><div><p>Учеников: " + std::to_string(pupils)
             + ", попыток: " + std::to_string(journal.pupils.size()) + "; завершены: "
@@ -324,7 +374,7 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
     }
     html += "<h2>Ответы учеников</h2>\n";
     for (std::size_t index = 0; index < journal.pupils.size(); ++index)
-        html += pupilSection(journal.pupils[index], index, !heading.testName.empty());
+        appendPupilSection(html, journal.pupils[index], index, !heading.testName.empty());
     html += "\n";
     if (!journal.skipped.empty()) {
         html += "<p class=\"skipped\">Пропущены файлы: ";

@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <system_error>
 
 namespace journal {
@@ -109,9 +111,13 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     if (request.testFile)
         heading.testName = fs::path(*request.testFile).filename().string();
     heading.madeAt = nowMinute();
+    heading.workbook = fs::path(made.xlsxPath).filename().string();
+    // The workbook takes longest: made meanwhile.
+    auto workbook = std::async(std::launch::async, writeWorkbook, std::cref(made.xlsxPath),
+                               std::cref(made.journal), request.testFile.has_value());
     writeWhole(made.csvPath, journalCsv(made.journal));
     writeWhole(made.htmlPath, journalHtml(made.journal, heading));
-    writeWorkbook(made.xlsxPath, made.journal, request.testFile.has_value());
+    workbook.get();
     return made;
 }
 

@@ -21,6 +21,38 @@ bool allowedInCell(char32_t c)
     return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
 }
 
+// Whether a text can go into a cell unchanged, judged on its bytes alone: short enough
+// whatever its characters, no control character, nothing that could begin U+FFFE or
+// U+FFFF (EF BF BE/BF), and well-formed UTF-8.
+bool fitsACell(std::string_view text)
+{
+    if (text.size() >= kCellCharacters)
+        return false;
+    const auto continuation = [&](std::size_t at) {
+        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x80) {
+            ++i;
+        } else if (byte < 0x20) {
+            if (byte != '\t' && byte != '\n' && byte != '\r')
+                return false;
+            ++i;
+        } else if (byte >= 0xC2 && byte <= 0xDF && continuation(i + 1)) {
+            i += 2;
+        } else if (byte >= 0xE0 && byte <= 0xEE && continuation(i + 1) && continuation(i + 2)) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second >= 0xA0))
+                return false; // overlong, or a surrogate
+            i += 3;
+        } else {
+            return false; // U+F000 and above, or not UTF-8: looked at one by one
+        }
+    }
+    return true;
+}
+
 std::size_t characters(std::string_view utf8)
 {
     return static_cast<std::size_t>(
@@ -49,9 +81,14 @@ public:
 
     void nextRow() { ++m_row; }
 
-    void text(lxw_col_t column, std::string_view value, lxw_format* format = nullptr)
+    void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr)
     {
-        const std::string cell = cellText(value);
+        // Most texts need no change, and are written as they are.
+        std::string changed;
+        const bool asIs = fitsACell(value);
+        if (!asIs)
+            changed = cellText(value);
+        const std::string& cell = asIs ? value : changed;
         widen(column, characters(cell));
         keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
     }

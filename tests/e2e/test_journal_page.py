@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 from desktop import Desktop, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for
@@ -387,20 +388,27 @@ class MenuAction(unittest.TestCase):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(program.kill)
 
+        # The folder, the test, then where to save: the name offered, in the home folder, taken.
         for stage, title, answer in (
                 ("folder", "Журнал класса: папка с файлами результатов", folder),
-                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path)):
+                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path),
+                ("save", "Журнал класса: куда сохранить", None)):
             window = wait_until(lambda: desktop.visible_windows(title, program.pid), title)[0]
             desktop.wait_drawn(window)
             desktop.screenshot(os.path.join(ARGS.shots, "journal-" + stage + ".png"))
             desktop.xdotool("windowactivate", "--sync", window)
-            desktop.xdotool("type", "--delay", "10", answer)
+            if answer:
+                desktop.xdotool("type", "--delay", "10", answer)
             desktop.xdotool("key", "Return")
         self.assertEqual(program.wait(timeout=20), 0)
+        page_path = os.path.join(home, "Журнал results.html")
         with open(opened) as noted:
-            self.assertEqual(noted.read().split(), ["file://" + os.path.join(folder, "journal.html")])
-        with open(os.path.join(folder, "journal.html"), encoding="utf-8") as page:
+            self.assertEqual(urllib.parse.unquote(noted.read().strip()), "file://" + page_path)
+        with open(page_path, encoding="utf-8") as page:
             self.assertIn("Тест: geografiya.txt", page.read())
+        for extension in (".csv", ".xlsx"):
+            self.assertTrue(os.path.isfile(os.path.join(home, "Журнал results" + extension)))
+        self.assertFalse(os.path.exists(os.path.join(folder, "journal.html")))
 
 
 if __name__ == "__main__":

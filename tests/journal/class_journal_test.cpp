@@ -356,6 +356,8 @@ TEST(JournalHtml, TextsAreNeverMarkup)
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(journal::russianDecimal(4.125), "4,13");
+    EXPECT_EQ(journal::linkTo("Журнал 7Б#?.xlsx"),
+              "%D0%96%D1%83%D1%80%D0%BD%D0%B0%D0%BB%207%D0%91%23%3F.xlsx");
     EXPECT_EQ(journal::russianDecimal(3.0), "3,00");
 }
 
