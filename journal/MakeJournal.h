@@ -14,7 +14,8 @@ namespace journal {
 struct JournalRequest {
     std::string folder;
     std::optional<std::string> testFile;
-    // BASENAME.csv, BASENAME.html and BASENAME.xlsx; by default "journal" in the folder.
+    // BASENAME.csv, BASENAME.html and BASENAME.xlsx; by default "journal" in the current
+    // folder. Its folder must be one where no other user may replace files.
     std::optional<std::string> outputBase;
 };
 
@@ -33,7 +34,7 @@ public:
 
 // Reads the folder and the test, writes the three files (each whole or not at all: written
 // beside and renamed into place). The output files themselves are not read as results.
-// Throws JournalError.
+// Throws JournalError, with every name in it shown as runtime::shownText makes it.
 JournalMade makeJournal(const JournalRequest& request, const Progress& progress);
 
 } // namespace journal

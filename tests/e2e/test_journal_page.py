@@ -181,13 +181,12 @@ class JournalPage(unittest.TestCase):
         env = dict(os.environ, TZ="UTC")
         held = lock_for_writing(os.path.join(cls.folder, IN_PROGRESS))
         try:
-            run = subprocess.run([ARGS.program, "--journal", cls.folder, "--test", test_path,
-                                  "--output", os.path.join(cls.folder, "journal")],
-                                 capture_output=True, env=env, timeout=30)
+            run = subprocess.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
+                                 capture_output=True, env=env, cwd=cls.tmp.name, timeout=30)
         finally:
             os.close(held)
         assert run.returncode == 0, run.stderr.decode()
-        cls.page_path = os.path.join(cls.folder, "journal.html")
+        cls.page_path = os.path.join(cls.tmp.name, "journal.html")
         cls.browser = Browser(os.path.join(cls.tmp.name, "profile"))
         browser = cls.browser
         for domain in ("Page", "Runtime", "Log", "Network"):
@@ -384,7 +383,8 @@ class MenuAction(unittest.TestCase):
         desktop = Desktop()
         self.addCleanup(desktop.close)
         env = dict(desktop.env, HOME=home, PATH=tools + os.pathsep + os.environ["PATH"])
-        program = subprocess.Popen([ARGS.program] + command[1:], env=env,
+        # Started from the menu, the program runs in the home folder: the journal goes there.
+        program = subprocess.Popen([ARGS.program] + command[1:], env=env, cwd=home,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(program.kill)
 

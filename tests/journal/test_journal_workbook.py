@@ -202,7 +202,9 @@ class Workbook(unittest.TestCase):
         self.assertEqual(shown[0][:9], HEADER)
         self.assertEqual(len(shown), len(rows))
         for csv_row, sheet_row in zip(rows[1:], shown[1:]):
-            name = csv_row[0]
+            # The CSV keeps a name like a formula a text with an apostrophe; the workbook
+            # needs none, its texts are text cells.
+            name = csv_row[0][1:] if csv_row[0].startswith("'=") else csv_row[0]
             self.assertEqual(sheet_row[0], name)
             self.assertEqual([cell.split(" ")[0] for cell in csv_row[1:5]], sheet_row[1:5], name)
             date, minute = csv_row[5].split(" ")
