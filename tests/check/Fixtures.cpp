@@ -103,7 +103,7 @@ std::vector<Fixture> makeFixtures()
         {"utf8-not-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow, block("Сколько будет ½ + ½ ≈?", "1", "2", "½", "0"), kOcean})),
          {{3, D::Utf8ReadAsCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 1},
         {"missing.txt", "", {{0, D::FileMissing}}, 1, false},
-        {"empty.txt", "", {{1, D::TooFewQuestions}}, 1},
+        {"empty.txt", "", {{1, D::EmptyFile}}, 1},
         {"тест-ü.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, kOcean})),
          {{0, D::FileNameNotCp1251}}, 1},
 
