@@ -17,9 +17,6 @@ constexpr int kQuestionScore = 4;
 constexpr int kBlankCost = 6;
 // A question's place holding a line that starts in lower case: the end of a wrapped line.
 constexpr int kLowerCaseQuestionCost = 4;
-// A block whose question is not longer than each of its answers: less than any sign in a
-// line, it only tells apart what they leave equal.
-constexpr int kShortQuestionCost = 1;
 // An extra line that starts in lower case explains itself as a wrapped one.
 constexpr int kWrappedBonus = 2;
 // A line taken as missing or extra, and blocks that do not come out whole at the end.
@@ -129,7 +126,6 @@ public:
             m_blank.push_back(text.empty());
             m_score.push_back(questionScore(text));
             m_lowerStart.push_back(!text.empty() && isLowerCase(static_cast<unsigned char>(text.front())));
-            m_length.push_back(text.size());
         }
         m_lastText = lines.size();
         for (std::size_t i = lines.size(); i > 0; --i) {
@@ -219,23 +215,10 @@ private:
     int cost(const Hypothesis& h) const
     {
         int total = 0;
-        const std::size_t blocks = m_places / kLinesPerBlock;
-        std::vector<std::size_t> questionLength(blocks, 0), longestAnswer(blocks, 0), filled(blocks, 0);
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const std::size_t role = roleOf(h, i);
-            if (role == kNoRole || role >= m_places)
-                continue;
-            const std::size_t block = role / kLinesPerBlock, part = role % kLinesPerBlock;
-            total += placeCost(i, part);
-            ++filled[block];
-            if (part == 0)
-                questionLength[block] = m_length[i];
-            else
-                longestAnswer[block] = std::max(longestAnswer[block], m_length[i]);
-        }
-        for (std::size_t b = 0; b < blocks; ++b) {
-            if (filled[b] == kLinesPerBlock && questionLength[b] <= longestAnswer[b])
-                total += kShortQuestionCost;
+            if (role != kNoRole && role < m_places)
+                total += placeCost(i, role % kLinesPerBlock);
         }
         if (h.edit != Hypothesis::Edit::None)
             total += kEditCost;
@@ -306,7 +289,6 @@ private:
     std::vector<bool> m_blank;
     std::vector<int> m_score;
     std::vector<bool> m_lowerStart;
-    std::vector<std::size_t> m_length;
     // The last line that holds more than blanks; lines.size() when there is none.
     std::size_t m_lastText;
 };

@@ -104,6 +104,9 @@ std::string fixtureName(const testing::TestParamInfo<Fixture>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerTable, testing::ValuesIn(checkerFixtures()), fixtureName);
+INSTANTIATE_TEST_SUITE_P(Shifted, CheckerTable, testing::ValuesIn(testing_support::shiftFixtures()), fixtureName);
+INSTANTIATE_TEST_SUITE_P(CleanStyles, CheckerTable, testing::ValuesIn(testing_support::cleanStyleFixtures()),
+                         fixtureName);
 
 TEST(CheckerProgram, ExamplesHaveNothingToReport)
 {
