@@ -1,5 +1,6 @@
 #include "check/ShiftFinder.h"
 
+#include "check/Blanks.h"
 #include "runtime/Cp1251.h"
 
 #include <algorithm>
@@ -24,20 +25,6 @@ constexpr int kEditCost = 4;
 constexpr int kUnevenEndCost = 4;
 // How much better than no shift at all a shift must explain the file.
 constexpr int kMargin = 4;
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Windows-1251 letters: Latin, and Cyrillic from 0xC0 with Ё (0xA8) and ё (0xB8).
 bool isLetter(unsigned char c)

@@ -1,5 +1,6 @@
 #include "check/TestChecker.h"
 
+#include "check/Blanks.h"
 #include "check/ShiftFinder.h"
 #include "check/Texts.h"
 #include "quiz/Limits.h"
@@ -21,20 +22,6 @@ using texts::Text;
 
 constexpr unsigned char kUnassignedCp1251 = 0x98;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 Diagnostic diagnosticFor(quiz::Refusal refusal)
 {
