@@ -11,12 +11,13 @@ import tempfile
 import time
 import unittest
 
+# How long any one step may take; a suite that loads the machine sets more.
 TIMEOUT = 10.0
 
 
-def wait_until(predicate, what, timeout=TIMEOUT):
+def wait_until(predicate, what, timeout=None):
     """Polls `predicate` until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
     while True:
         value = predicate()
         if value:
@@ -265,9 +266,9 @@ class Program:
         with open(self.path(name), "rb") as results:
             return results.read()
 
-    def wait_exit(self, timeout=TIMEOUT):
+    def wait_exit(self):
         try:
-            return self.process.wait(timeout=timeout)
+            return self.process.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end")
 
