@@ -12,19 +12,11 @@
 #include <QUrl>
 
 #include <cstdio>
-#include <string_view>
 
 namespace app {
 namespace {
 
-constexpr const char* kCommand = "znanimetr --journal";
-
-// A wrong command line: the ways to start the program are in --help.
-int usage(const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\nПодробнее: znanimetr --help\n", kCommand, message.c_str());
-    return 2;
-}
+constexpr const char* kCommand = "znanimetr";
 
 void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
 {
@@ -40,26 +32,8 @@ void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequ
 
 } // namespace
 
-int runJournal(int argc, char** argv)
+int runJournal(const journal::JournalRequest& request)
 {
-    journal::JournalRequest request;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--test" || argument == "--output") {
-            if (i + 1 == argc)
-                return usage("после " + std::string(argument) + " нужно имя файла");
-            (argument == "--test" ? request.testFile : request.outputBase) = argv[++i];
-        } else if (argument.starts_with("--")) {
-            return usage("неизвестный параметр «" + std::string(argument) + "»");
-        } else if (request.folder.empty()) {
-            request.folder = argument;
-        } else {
-            return usage("папка указана дважды: «" + std::string(argument) + "»");
-        }
-    }
-    if (request.folder.empty())
-        return usage("не указана папка с файлами результатов");
-
     try {
         const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);

@@ -1,16 +1,17 @@
 #include "launcher/Launcher.h"
 
 #include "runtime/Cp1251.h"
+#include "runtime/FileNames.h"
 #include "runtime/WholeFile.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
 #include <cstring>
-#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace launcher {
 namespace {
@@ -20,27 +21,10 @@ namespace fs = std::filesystem;
 // The prompt's field takes at most this many characters.
 constexpr std::size_t kMaxTestNameLength = 255;
 
-constexpr std::string_view kUsage =
-    "использование: znanimetr --launcher ТЕСТ ПАПКА_РЕЗУЛЬТАТОВ [--title НАЗВАНИЕ]\n";
-
 // The characters of an Exec argument that make it need quotes, and those that need a
 // backslash inside them.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::string_view kEscapedInQuotes = "\"`$\\";
-
-// An absolute path without "." and ".." and without a trailing slash.
-fs::path absolutePath(const std::string& name)
-{
-    fs::path path = fs::absolute(fs::path(name)).lexically_normal();
-    if (path.filename().empty() && path.has_parent_path() && path != path.root_path())
-        path = path.parent_path();
-    return path;
-}
-
-std::string quoted(const fs::path& path)
-{
-    return "«" + path.string() + "»";
-}
 
 fs::path standardFolder(QStandardPaths::StandardLocation location)
 {
@@ -51,18 +35,10 @@ fs::path standardFolder(QStandardPaths::StandardLocation location)
 // Why `test` cannot be the launcher's test, or nothing.
 std::string testProblem(const fs::path& test)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(test, error);
-    if (!fs::exists(status))
-        return "тест " + quoted(test) + " не найден";
-    if (!fs::is_regular_file(status))
-        return quoted(test) + " — не файл теста";
-    const std::string name = runtime::utf8ToCp1251(test.string());
-    if (runtime::cp1251ToUtf8(name) != test.string())
-        return "в пути к тесту " + quoted(test) +
-               " есть знаки, которых нет в кодировке Windows-1251: программа не откроет такой тест";
-    if (name.size() > kMaxTestNameLength)
-        return "путь к тесту " + quoted(test) + " длиннее " + std::to_string(kMaxTestNameLength) +
+    if (const std::string_view why = runtime::whyNotAFile(test.string()); !why.empty())
+        return "тест " + runtime::quoted(test.string()) + ": " + std::string(why);
+    if (runtime::utf8ToCp1251(test.string()).size() > kMaxTestNameLength)
+        return "путь к тесту " + runtime::quoted(test.string()) + " длиннее " + std::to_string(kMaxTestNameLength) +
                " знаков: он не поместится в поле названия теста";
     return {};
 }
@@ -70,14 +46,10 @@ std::string testProblem(const fs::path& test)
 // Why results cannot be written into `folder`, or nothing.
 std::string folderProblem(const fs::path& folder)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(folder, error);
-    if (!fs::exists(status))
-        return "папка результатов " + quoted(folder) + " не найдена";
-    if (!fs::is_directory(status))
-        return quoted(folder) + " — не папка";
+    if (const std::string_view why = runtime::notAFolder(runtime::pathKind(folder)); !why.empty())
+        return "папка результатов " + runtime::quoted(folder.string()) + ": " + std::string(why);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "в папку результатов " + quoted(folder) + " нельзя записывать";
+        return "в папку результатов " + runtime::quoted(folder.string()) + " нельзя записывать";
     return {};
 }
 
@@ -142,24 +114,10 @@ std::string fileName(const fs::path& test)
     return "znanimetr-" + stem + ".desktop";
 }
 
-int run(const std::vector<std::string>& arguments, const fs::path& program, std::ostream& out,
-        std::ostream& err)
+int run(const LauncherRequest& request, const fs::path& program, std::ostream& out, std::ostream& err)
 {
-    std::vector<std::string> names;
-    std::optional<std::string> title;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--title" && i + 1 < arguments.size() && !title)
-            title = arguments[++i];
-        else
-            names.push_back(arguments[i]);
-    }
-    if (names.size() != 2) {
-        err << kUsage;
-        return 2;
-    }
-
-    Launcher launcher{program, absolutePath(names[0]), absolutePath(names[1]), {}};
-    launcher.title = title.value_or(launcher.test.filename().string());
+    Launcher launcher{program, runtime::shownPath(request.test), runtime::shownPath(request.resultsFolder), {}};
+    launcher.title = request.title.value_or(launcher.test.filename().string());
     for (const std::string& problem : {testProblem(launcher.test), folderProblem(launcher.resultsFolder)}) {
         if (!problem.empty()) {
             err << "znanimetr: " << problem << "\n";
@@ -187,7 +145,7 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
     for (const Place& place : places) {
         const fs::path path = place.folder / name;
         if (const int failure = runtime::writeWholeFile(path, entry, place.mode); failure != 0) {
-            err << "znanimetr: не удалось записать ярлык " << quoted(path) << ": "
+            err << "znanimetr: не удалось записать ярлык " << runtime::quoted(path.string()) << ": "
                 << std::strerror(failure) << "\n";
             return 1;
         }

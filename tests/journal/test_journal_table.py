@@ -180,7 +180,7 @@ class JournalTable(unittest.TestCase):
             with self.subTest(command=command[2:]):
                 run = subprocess.run(command, capture_output=True, env=self.env, timeout=30)
                 self.assertEqual(run.returncode, status)
-                self.assertTrue(run.stderr.decode().startswith("znanimetr --journal: "))
+                self.assertTrue(run.stderr.decode().startswith("znanimetr: "))
                 if command[-1] == unnamable:
                     self.assertIn("нет в Windows-1251", run.stderr.decode())
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -94,10 +95,11 @@ public:
         int status;
         std::string out, err;
     };
-    Outcome run(const std::vector<std::string>& arguments) const
+    Outcome run(std::string test, std::string folder, std::optional<std::string> title = {}) const
     {
         std::ostringstream out, err;
-        const int status = launcher::run(arguments, "/usr/bin/znanimetr", out, err);
+        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title)};
+        const int status = launcher::run(request, "/usr/bin/znanimetr", out, err);
         return {status, out.str(), err.str()};
     }
 
@@ -110,8 +112,8 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
 {
     ScratchHome home;
     fs::create_directories(home.path("Рабочий стол"));
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results/").string(),
-                                   "--title", "5 «А»"});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results/").string(),
+                                   "5 «А»");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo.desktop");
     const fs::path desktop = home.path("Рабочий стол/znanimetr-geo.desktop");
@@ -131,7 +133,7 @@ TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
     ScratchHome home;
     const fs::path here = fs::current_path();
     fs::current_path(home.path("tests"));
-    const auto outcome = home.run({"geo.txt", "../results"});
+    const auto outcome = home.run("geo.txt", "../results");
     fs::current_path(here);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo.desktop");
@@ -147,7 +149,7 @@ TEST(Launcher, ADesktopFolderThatIsTheHomeIsNone)
 {
     ScratchHome home;
     writeBytes(home.path("config/user-dirs.dirs").string(), "XDG_DESKTOP_DIR=\"$HOME/\"\n");
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results").string()});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results").string());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "Ярлык записан: " + home.path("data/applications/znanimetr-geo.desktop").string() + "\n");
     EXPECT_FALSE(fs::exists(home.path("znanimetr-geo.desktop")));
@@ -162,14 +164,14 @@ struct Refusal {
 TEST(Launcher, RefusesATestOrAFolderThatCannotServe)
 {
     const Refusal table[] = {
-        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt» не найден\n"},
-        {"tests", "results", "znanimetr: «%/tests» — не файл теста\n"},
-        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere» не найдена\n"},
-        {"tests/geo.txt", "tests/geo.txt", "znanimetr: «%/tests/geo.txt» — не папка\n"},
+        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt»: нет такого файла\n"},
+        {"tests", "results", "znanimetr: тест «%/tests»: это папка, а не файл\n"},
+        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere»: нет такой папки\n"},
+        {"tests/geo.txt", "tests/geo.txt", "znanimetr: папка результатов «%/tests/geo.txt»: это не папка\n"},
     };
     for (const Refusal& row : table) {
         ScratchHome home;
-        const auto outcome = home.run({home.path(row.test).string(), home.path(row.folder).string()});
+        const auto outcome = home.run(home.path(row.test).string(), home.path(row.folder).string());
         std::string message = row.message;
         message.replace(message.find('%'), 1, home.path("").parent_path().string());
         EXPECT_EQ(outcome.status, 1) << row.test;
@@ -188,7 +190,7 @@ TEST(Launcher, RefusesAResultsFolderThatCannotBeWritten)
         GTEST_SKIP() << "root may write any folder but on a read-only file system, and none can be mounted";
     if (!mounted)
         fs::permissions(folder, fs::perms(0555));
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), folder.string()});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), folder.string());
     if (mounted)
         ::umount2(folder.c_str(), MNT_DETACH);
     else
@@ -204,20 +206,9 @@ TEST(Launcher, RefusesATestThePromptCannotHold)
     writeBytes(home.path("tests/" + longName).string(), "1\r\n0\r\n");
     writeBytes(home.path("tests/日本.txt").string(), "1\r\n0\r\n");
     for (const std::string& name : {longName, std::string("日本.txt")}) {
-        const auto outcome = home.run({home.path("tests/" + name).string(), home.path("results").string()});
+        const auto outcome = home.run(home.path("tests/" + name).string(), home.path("results").string());
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_NE(outcome.err.find("znanimetr: "), std::string::npos) << outcome.err;
-    }
-}
-
-TEST(Launcher, WrongArgumentsShowTheUsage)
-{
-    ScratchHome home;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"geo.txt"}, {"a", "b", "c"}, {"a", "b", "--title"}}) {
-        const auto outcome = home.run(arguments);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err.rfind("использование: znanimetr --launcher ", 0), 0u) << outcome.err;
     }
 }
 
