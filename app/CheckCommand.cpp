@@ -3,6 +3,7 @@
 #include "check/LabelFit.h"
 #include "check/Report.h"
 #include "check/TestChecker.h"
+#include "runtime/ShownText.h"
 #include "vcl/OpenDialog.h"
 #include "vcl/TApplication.h"
 #include "vcl/TextWindow.h"
@@ -37,7 +38,7 @@ Checked checkFiles(const std::vector<std::string>& files, const std::vector<std:
     Checked checked;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const check::TestReport report = check::checkTest(files[i], labels);
-        checked.report += check::formatReport(shownNames[i], report);
+        checked.report += check::formatReport(runtime::shownText(shownNames[i]), report);
         checked.error = checked.error || report.hasError();
     }
     return checked;

@@ -2,6 +2,7 @@
 
 #include "journal/MakeJournal.h"
 #include "journal/ProgressLines.h"
+#include "runtime/ShownText.h"
 
 #include "vcl/OpenDialog.h"
 #include "vcl/TApplication.h"
@@ -20,13 +21,15 @@ constexpr const char* kCommand = "znanimetr";
 
 void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
 {
+    // Names from the folder, as every other text: no control character reaches the terminal.
+    using runtime::shownText;
     for (const journal::SkippedFile& file : made.skipped)
         std::fprintf(stderr, "%s: %s: пропущен, не файл результатов: %s\n", kCommand,
-                     file.name.c_str(), file.why.c_str());
+                     shownText(file.name).c_str(), shownText(file.why).c_str());
     for (const journal::PupilRow& row : made.pupils) {
         if (row.otherTest)
             std::fprintf(stderr, "%s: %s: вопросы не из теста «%s», в таблицу вопросов не включён\n",
-                         kCommand, row.name.c_str(), request.testFile->c_str());
+                         kCommand, shownText(row.name).c_str(), shownText(*request.testFile).c_str());
     }
 }
 
@@ -68,7 +71,7 @@ int runJournalWindow(char* programName)
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(made.htmlPath)))) {
             QMessageBox::warning(nullptr, title,
                                  QString::fromUtf8("Журнал записан, но не открылся в браузере: ")
-                                     + QString::fromStdString(made.htmlPath));
+                                     + QString::fromStdString(runtime::shownText(made.htmlPath)));
         }
     } catch (const journal::JournalError& error) {
         QMessageBox::critical(nullptr, title, QString::fromUtf8(error.what()));

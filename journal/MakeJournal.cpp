@@ -41,6 +41,16 @@ bool inFolder(const std::string& path, const std::string& folder)
     return fs::equivalent(parent, folder, code);
 }
 
+// Refuses to write where another user could swap the files for links or others of theirs.
+void checkOutputFolder(const fs::path& base)
+{
+    const std::string folder = base.has_parent_path() ? base.parent_path().string() : ".";
+    if (runtime::othersMayReplaceFilesIn(folder))
+        throw JournalError("журнал не записан: в папке " + runtime::quoted(runtime::shownPath(folder).string())
+                           + " могут менять файлы другие пользователи, и они подменили бы его; "
+                             "укажите --output в своей папке, например --output ~/журнал");
+}
+
 std::string nowMinute()
 {
     std::timespec now{};
@@ -56,7 +66,11 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     if (request.testFile)
         test = readTest(*request.testFile);
 
-    const std::string base = request.outputBase.value_or((fs::path(request.folder) / "journal").string());
+    // By default in the current folder: the results folder is the pupils' ground.
+    std::error_code code;
+    const fs::path here = fs::current_path(code);
+    const std::string base = request.outputBase.value_or(((code ? fs::path(".") : here) / "journal").string());
+    checkOutputFolder(base);
     JournalMade made;
     made.csvPath = base + ".csv";
     made.htmlPath = base + ".html";

@@ -1,13 +1,20 @@
 #include "launcher/Launcher.h"
 
+#include "check/LabelFit.h"
+#include "check/Report.h"
+#include "check/TestChecker.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
+#include "runtime/ShownText.h"
 #include "runtime/WholeFile.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <cctype>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +32,47 @@ constexpr std::size_t kMaxTestNameLength = 255;
 // backslash inside them.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::string_view kEscapedInQuotes = "\"`$\\";
+
+// Why `text` cannot stand in a desktop entry, or nothing: it must be UTF-8 and hold no
+// control character (those shownText writes out).
+std::string textProblem(const std::string& what, const std::string& text)
+{
+    if (runtime::shownText(text) == text)
+        return {};
+    return what + " " + runtime::quoted(text) + " есть управляющие знаки или байты не в UTF-8: "
+           + "ярлык не может их хранить";
+}
+
+// A part of a file name: only what no desktop or shell takes for something else.
+std::string fileNamePart(const std::string& text)
+{
+    std::string part;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = byte >= 0x80 || std::isalnum(byte) || c == '.' || c == '_' || c == '-' || c == '+'
+                           || c == ',' || c == '@' || c == '%';
+        part += plain ? c : '-';
+    }
+    return part;
+}
+
+// The checker's report on the test, and whether it found an error. The checker measures
+// texts with the window's fonts: without an application, one is made for the while.
+std::pair<std::string, bool> checkedTest(const fs::path& test)
+{
+    std::unique_ptr<QGuiApplication> application;
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "znanimetr";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const check::TestReport report = check::checkTest(test.string(), check::LabelFit());
+    if (report.problems.empty())
+        return {{}, false};
+    return {check::formatReport(runtime::shownText(test.string()), report), report.hasError()};
+}
 
 fs::path standardFolder(QStandardPaths::StandardLocation location)
 {
@@ -104,29 +152,39 @@ std::string desktopEntry(const Launcher& launcher)
            "StartupWMClass=znanimetr\n";
 }
 
-std::string fileName(const fs::path& test)
+std::string fileName(const fs::path& test, const fs::path& resultsFolder)
 {
-    std::string stem = test.stem().string();
-    for (char& c : stem) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ';' || c == '/')
-            c = '-';
-    }
-    return "znanimetr-" + stem + ".desktop";
+    std::string name = "znanimetr-" + fileNamePart(test.stem().string());
+    if (const std::string folder = resultsFolder.filename().string(); !folder.empty())
+        name += "-" + fileNamePart(folder);
+    return name + ".desktop";
 }
 
 int run(const LauncherRequest& request, const fs::path& program, std::ostream& out, std::ostream& err)
 {
     Launcher launcher{program, runtime::shownPath(request.test), runtime::shownPath(request.resultsFolder), {}};
     launcher.title = request.title.value_or(launcher.test.filename().string());
-    for (const std::string& problem : {testProblem(launcher.test), folderProblem(launcher.resultsFolder)}) {
+    for (const std::string& problem :
+         {textProblem("в пути к тесту", launcher.test.string()),
+          textProblem("в пути к папке результатов", launcher.resultsFolder.string()),
+          textProblem("в названии", launcher.title), textProblem("в пути к программе", program.string()),
+          testProblem(launcher.test), folderProblem(launcher.resultsFolder)}) {
         if (!problem.empty()) {
             err << "znanimetr: " << problem << "\n";
             return 1;
         }
     }
+    // A test the quiz would refuse, or show spoilt, gets no launcher; warnings are told.
+    const auto [report, hasError] = checkedTest(launcher.test);
+    err << report;
+    if (hasError) {
+        err << "znanimetr: ярлык не записан: в тесте " << runtime::quoted(launcher.test.string())
+            << " есть ошибки, исправьте их\n";
+        return 1;
+    }
 
     const std::string entry = desktopEntry(launcher);
-    const std::string name = fileName(launcher.test);
+    const std::string name = fileName(launcher.test, launcher.resultsFolder);
     const fs::path applications = standardFolder(QStandardPaths::ApplicationsLocation);
     std::error_code error;
     fs::create_directories(applications, error);
@@ -144,12 +202,13 @@ int run(const LauncherRequest& request, const fs::path& program, std::ostream& o
 
     for (const Place& place : places) {
         const fs::path path = place.folder / name;
+        const bool replaced = fs::exists(fs::symlink_status(path, error));
         if (const int failure = runtime::writeWholeFile(path, entry, place.mode); failure != 0) {
             err << "znanimetr: не удалось записать ярлык " << runtime::quoted(path.string()) << ": "
                 << std::strerror(failure) << "\n";
             return 1;
         }
-        out << "Ярлык записан: " << path.string() << "\n";
+        out << (replaced ? "Ярлык заменён: " : "Ярлык записан: ") << runtime::shownText(path.string()) << "\n";
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "runtime/FileNames.h"
 
+#include "runtime/ShownText.h"
+
 #include "runtime/Cp1251.h"
 
 #include <system_error>
@@ -10,7 +12,7 @@ namespace fs = std::filesystem;
 
 std::string quoted(std::string_view text)
 {
-    return "«" + std::string(text) + "»";
+    return "«" + shownText(text) + "»";
 }
 
 bool cp1251CanHold(std::string_view utf8Name)

@@ -9,7 +9,8 @@
 
 namespace runtime {
 
-// A name or a text in «», as every message quotes one.
+// A name or a text in «», as every message quotes one, its control characters written out
+// (runtime::shownText).
 std::string quoted(std::string_view text);
 
 // Whether a UTF-8 name survives the trip to Windows-1251 and back: the quiz opens its files

@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +36,36 @@ std::string procPath(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// Whether `group` is this user's own: its primary group, of its name, with no other members.
+bool isOwnGroup(gid_t group)
+{
+    std::string buffer(16384, '\0');
+    struct passwd user {};
+    struct passwd* foundUser = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size() / 2, &foundUser) != 0 || !foundUser
+        || user.pw_gid != group)
+        return false;
+    struct group entry {};
+    struct group* foundGroup = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data() + buffer.size() / 2, buffer.size() / 2, &foundGroup) != 0
+        || !foundGroup)
+        return false;
+    return std::string_view(entry.gr_name) == user.pw_name && (!entry.gr_mem || !entry.gr_mem[0]);
+}
+
 } // namespace
+
+bool othersMayReplaceFilesIn(const std::string& folder)
+{
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return false;
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return true;
+    if (status.st_mode & S_ISVTX)
+        return false;
+    return (status.st_mode & S_IWOTH) || ((status.st_mode & S_IWGRP) && !isOwnGroup(status.st_gid));
+}
 
 NewFile::NewFile(const std::string& path, mode_t mode) : m_mode(mode)
 {

@@ -49,6 +49,12 @@ private:
     bool m_committed = false;
 };
 
+// Whether users other than this one (and root) may remove or rename files in `folder`, so
+// that a file written there could be replaced behind its writer's back: the folder is
+// another's, or others may write in it and it is not sticky (as /tmp is). A group of this
+// user's own is not "others". False when the folder cannot be looked at: writing will say.
+bool othersMayReplaceFilesIn(const std::string& folder);
+
 // Writes `bytes` as `path` through a NewFile. Returns 0, or the errno of the failure with
 // nothing left behind and the old file, if any, as it was.
 int writeWholeFile(const std::string& path, std::string_view bytes, mode_t mode);
