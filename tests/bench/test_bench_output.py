@@ -24,7 +24,7 @@ def run(program, *arguments):
 class JsonIsAllOfStdout(unittest.TestCase):
     # Each program with a filter that keeps it short, and the names the filter lets through.
     CASES = [
-        ("reading", "BM_LoadTest100$|BM_ReadBytes100$|BM_WriteResults", ["BM_LoadTest100", "BM_ReadBytes100", "BM_WriteResults"]),
+        ("reading", "BM_LoadTest100$|BM_ReadBytes100$|BM_WriteResults$", ["BM_LoadTest100", "BM_ReadBytes100", "BM_WriteResults"]),
         ("reading", "BM_LoadTest100$", ["BM_LoadTest100"]),
         ("labels", "/200$", ["BM_LayOutAnswer/200", "BM_PaintAnswer/200", "BM_QtDrawsWholeAnswer/200"]),
         ("checker", ".", ["BM_Check100Questions"]),
@@ -48,7 +48,7 @@ class YardstickTable(unittest.TestCase):
         return {line.split()[0]: line for line in table.splitlines()[1:] if line.startswith("BM_")}
 
     def test_with_json_the_table_is_on_stderr_and_only_what_ran(self):
-        result = run(ARGS.reading, "--benchmark_filter=BM_LoadTest100$|BM_ReadBytes100$|BM_WriteResults",
+        result = run(ARGS.reading, "--benchmark_filter=BM_LoadTest100$|BM_ReadBytes100$|BM_WriteResults$",
                      "--benchmark_format=json")
         json.loads(result.stdout)
         self.assertEqual(list(self.rows(result.stderr)), ["BM_LoadTest100"])
