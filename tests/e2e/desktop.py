@@ -137,13 +137,14 @@ def bare_area():
 
 
 class Program:
-    """The built program with `arguments`, started in `folder` or a fresh folder of its own."""
+    """The built program with `arguments` and the variables `env` added to the desktop's,
+    started in `folder` or a fresh folder of its own."""
 
     MAIN_TITLE = "Знаниметр"
     INPUT_TITLE = "Ввод данных"
     CONFIRM_TITLE = "Confirm"
 
-    def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None):
+    def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None, env=None):
         self.desktop = desktop
         self.shots = shots
         self.scenario = scenario
@@ -153,7 +154,7 @@ class Program:
             self.write(name, data)
         self.given = set(os.listdir(self.folder))
         self.error_title = os.path.basename(executable).split(".")[0]
-        self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=desktop.env,
+        self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=dict(desktop.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.main = self.wait_window(self.MAIN_TITLE)
 

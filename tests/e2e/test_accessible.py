@@ -83,13 +83,8 @@ class ScreenReader:
 
 class AccessibleTest(unittest.TestCase):
     def start(self, files, arguments=(), env=None):
-        saved = DESKTOP.env
-        DESKTOP.env = dict(saved, **(env or {}))
-        try:
-            program = Program(DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1], files,
-                              arguments=arguments)
-        finally:
-            DESKTOP.env = saved
+        program = Program(DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1], files,
+                          arguments=arguments, env=env)
         self.addCleanup(program.stop)
         return program
 

@@ -35,9 +35,9 @@ def results_shape(data):
 
 
 class EdgesTest(unittest.TestCase):
-    def start(self, files=None, folder=None, desktop=None):
+    def start(self, files=None, folder=None, desktop=None, env=None):
         program = Program(desktop or DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1],
-                          files, folder=folder)
+                          files, folder=folder, env=env)
         self.addCleanup(program.stop)
         return program
 
@@ -115,9 +115,12 @@ class EdgesTest(unittest.TestCase):
         # reads the keymap after it has changed again: any X client does; so the results
         # file is the one the quiz made, whatever name it got.)
         positions = (3, 1, 4, 2)
+        os.makedirs(ARGS.shots, exist_ok=True)
         for run in range(3):
             with self.subTest(run=run):
-                program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
+                # What went where, should a click be lost.
+                log = os.path.join(ARGS.shots, f"russian-name-{run}.log")
+                program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 program.answer_input("test.txt")
                 program.click_next()
                 window = program.wait_window(Program.INPUT_TITLE)
