@@ -44,10 +44,21 @@ class Desktop:
             raise RuntimeError("Xvfb did not start in time")
         self.env = dict(os.environ, DISPLAY=f":{number}")
         self.env.pop("QT_QPA_PLATFORM", None)
-        self.wm = subprocess.Popen(["openbox"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run_output(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), "the window manager")
+        self.wm = None
+        wait_until(self.window_manager_up, "the window manager")
+
+    def window_manager_up(self):
+        """Whether openbox runs and has started; starts it when it is not running. While
+        many X servers start at once, one that has told its display may still refuse the
+        first connection for a moment (another server trying the same number as it goes):
+        openbox then gives up, and is started again."""
+        if self.wm is None or self.wm.poll() is not None:
+            self.wm = subprocess.Popen(["openbox"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return False
+        # Openbox lists the windows it manages last as it starts: a window mapped before then
+        # may never be managed (nor shown).
+        return "_NET_CLIENT_LIST(WINDOW)" in self.run_output(["xprop", "-root", "_NET_CLIENT_LIST"])
 
     def run_output(self, command):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
@@ -156,7 +167,14 @@ class Program:
         self.error_title = os.path.basename(executable).split(".")[0]
         self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=dict(desktop.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.main = self.wait_window(self.MAIN_TITLE)
+        try:
+            self.main = self.wait_window(self.MAIN_TITLE)
+        except AssertionError as error:
+            status = self.process.poll()
+            self.process.kill()
+            told = self.process.communicate()[1].decode("utf-8", "replace")
+            raise AssertionError(f"{error}; the program {'ran on' if status is None else f'ended with {status}'}, "
+                                 f"its standard error: {told!r}") from None
 
     def write(self, name, data):
         with open(os.path.join(self.folder, name), "wb") as file:

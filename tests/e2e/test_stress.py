@@ -2,6 +2,7 @@
 of the program loads the processors and the disk; none loses an answer."""
 
 import argparse
+import glob
 import os
 import shutil
 import signal
@@ -32,11 +33,14 @@ class Build:
         subprocess.run(["cmake", "-S", source, "-B", self.folder, "-DCMAKE_BUILD_TYPE=Debug",
                         "-DCMAKE_CXX_COMPILER_LAUNCHER="], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
-        jobs = str(min(os.cpu_count() or 1, 4))
+        jobs = str(min(len(os.sched_getaffinity(0)), 4))
         # A session of its own: the build's compilers end with it.
         self.process = subprocess.Popen(
             ["sh", "-c", 'while cmake --build "$0" -j "$1" --clean-first; do :; done', self.folder, jobs],
             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Under way: the compilers are writing.
+        desktop.wait_until(lambda: glob.glob(os.path.join(self.folder, "**", "*.o"), recursive=True),
+                           "the build's first object file")
 
     def stop(self):
         if self.process.poll() is None:
@@ -46,6 +50,8 @@ class Build:
 
 
 class StressTest(unittest.TestCase):
+    maxDiff = None
+
     def test_thirty_quizzes_answered_at_once_under_load(self):
         build = Build(ARGS.source)
         self.addCleanup(build.stop)
@@ -55,25 +61,28 @@ class StressTest(unittest.TestCase):
         outcomes = [None] * QUIZZES
 
         def quiz(number):
+            name = f"Pupil{number:02}"
+            own = program = None
             try:
-                own = Desktop()
                 try:
+                    own = Desktop()
                     program = Program(own, ARGS.program, ARGS.shots, f"stress-{number}",
                                       {"test.txt": test_file(5, 4, SAME_ANSWERS)})
-                    try:
-                        program.load("test.txt", f"Pupil{number:02}")
-                        named.wait()
-                        for position in positions:
-                            program.choose(position)
-                            program.click_next()
-                        outcomes[number] = results_shape(program.finish(f"Pupil{number:02}"))
-                    finally:
-                        program.stop()
+                    program.load("test.txt", name)
                 finally:
-                    own.close()
+                    # Passed once in any case, so that the others are not kept waiting.
+                    named.wait()
+                for position in positions:
+                    program.choose(position)
+                    program.click_next()
+                outcomes[number] = results_shape(program.finish(name))
             except Exception as error:  # told in the outcome; the others go on
-                named.abort()
                 outcomes[number] = f"{type(error).__name__}: {error}"
+            finally:
+                if program:
+                    program.stop()
+                if own:
+                    own.close()
 
         threads = [threading.Thread(target=quiz, args=(number,)) for number in range(QUIZZES)]
         for thread in threads:
