@@ -272,7 +272,11 @@ class Program:
     def finish(self, name=None):
         """Confirms the end of the quiz, waits for the program to end well and returns the
         bytes of the results file `name`; without a name, of the one file it made."""
-        self.wait_window(self.CONFIRM_TITLE)
+        try:
+            self.wait_window(self.CONFIRM_TITLE)
+        except AssertionError:
+            self.shot("no-end")
+            raise
         self.key("Return")
         status = self.wait_exit()
         if status != 0:

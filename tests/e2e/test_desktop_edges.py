@@ -97,9 +97,11 @@ class EdgesTest(unittest.TestCase):
             "the program lags": (everything, lambda program: program.process),
             "the window manager lags": (first_question, lambda program: DESKTOP.wm),
         }
+        os.makedirs(ARGS.shots, exist_ok=True)
         for name, (actions, lagging) in cases.items():
             with self.subTest(name):
-                fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
+                log = os.path.join(ARGS.shots, f"at-once-{name.replace(' ', '-')}.log")
+                fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 self.open_prompt_for_name(fast)
                 self.burst(fast, actions, lagging(fast))
                 if actions is first_question:
