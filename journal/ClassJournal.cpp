@@ -112,7 +112,7 @@ std::u16string nameSortKey(const std::string& name)
     return key;
 }
 
-ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)
+ClassJournal buildJournal(const std::vector<FolderFile>& files, const std::vector<TestQuestion>* test)
 {
     ClassJournal journal;
     std::vector<QuestionTally> tallies(test ? test->size() : 0);
@@ -121,7 +121,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         index = indexByText(*test);
     int gradeSum = 0, graded = 0;
 
-    for (FolderFile& file : files) {
+    for (const FolderFile& file : files) {
         if (!file.unreadable.empty()) {
             journal.skipped.push_back({pupilName(file.name), file.unreadable});
             continue;

@@ -136,6 +136,7 @@ std::string htmlText(std::string_view text)
     std::string html;
     html.reserve(text.size());
     for (const char c : text) {
+        // clang-format off
         switch (c) {
         case '&': html += "&amp;"; break;
         case '<': html += "&lt;"; break;
@@ -144,6 +145,7 @@ std::string htmlText(std::string_view text)
         case '\'': html += "&#39;"; break;
         default: html += c;
         }
+        // clang-format on
     }
     return html;
 }

@@ -24,7 +24,8 @@ char* mapAligned(std::size_t size)
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
     auto* start = static_cast<char*>(raw);
-    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    char* aligned = start + (roundUp(address, kHugePage) - address);
     if (aligned > start)
         ::munmap(start, static_cast<std::size_t>(aligned - start));
     const std::size_t tail = static_cast<std::size_t>(start + span - (aligned + size));

@@ -22,7 +22,7 @@ std::uint64_t lineBytesOf64(const char* at)
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
     std::uint64_t bits = 0;
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
         const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed),
                                                        _mm_cmpeq_epi8(chunk, carriageReturn)),

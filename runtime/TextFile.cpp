@@ -19,7 +19,7 @@
 namespace runtime {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
 
 // The text at bytes[text], `length` bytes long so far, stands before its first line byte:
@@ -120,7 +120,7 @@ void TextFile::rewrite()
     int refusal = 0;
     struct stat status{};
     if (systemCalls().fstat(fd, &status) != 0)
-        refusal = ioErrorFromErrno(errno, IoOperation::Create);
+        refusal = ioErrorFromErrno(errno, IoOperation::Create); // NOLINT(bugprone-branch-clone)
     else if (!S_ISREG(status.st_mode))
         refusal = kFileNotOpenForOutput;
     else if (!lockWholeFile(fd, F_WRLCK)) // held by a reader too, in this process or another

@@ -23,6 +23,7 @@ TEST_P(Outline, NamesTheCountsAndTheReachableGrades)
     EXPECT_EQ(check::texts::outline({GetParam().total, GetParam().asked}), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Counts, Outline, testing::Values(
     OutlineCase{1, 0, "1 вопрос, задаются 0; оценки по числу правильных ответов: 1 — за 0; не получить: 5, 4, 3, 2"},
     OutlineCase{2, 1, "2 вопроса, задаётся 1; оценки по числу правильных ответов: 3 — за 1, 1 — за 0; не получить: 5, 4, 2"},
@@ -30,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, Outline, testing::Values(
     OutlineCase{8, 7, "8 вопросов, задаются 7; оценки по числу правильных ответов: 5 — за 6–7, 4 — за 5, 3 — за 4, 2 — за 2–3, 1 — за 0–1"},
     OutlineCase{22, 21, "22 вопроса, задаётся 21; оценки по числу правильных ответов: 5 — за 19–21, 4 — за 14–18, 3 — за 10–13, 2 — за 5–9, 1 — за 0–4"},
     OutlineCase{100, 99, "100 вопросов, задаются 99; оценки по числу правильных ответов: 5 — за 89–99, 4 — за 60–88, 3 — за 50–59, 2 — за 21–49, 1 — за 0–20"}));
+// clang-format on
 
 struct CountedCase {
     std::int64_t n;
@@ -48,10 +50,12 @@ TEST_P(Counted, TakesTheRussianForm)
     EXPECT_EQ(check::texts::counted(GetParam().n, "вопрос", "вопроса", "вопросов"), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Numbers, Counted, testing::Values(
     CountedCase{0, "0 вопросов"}, CountedCase{1, "1 вопрос"}, CountedCase{3, "3 вопроса"},
     CountedCase{5, "5 вопросов"}, CountedCase{11, "11 вопросов"}, CountedCase{14, "14 вопросов"},
     CountedCase{21, "21 вопрос"}, CountedCase{22, "22 вопроса"}, CountedCase{111, "111 вопросов"},
     CountedCase{101, "101 вопрос"}));
+// clang-format on
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     files.push_back(file("still writing", lines({"3", "Q3", "W3b"}), Reading::BeingWritten));
     files.push_back(file("not results", "hello\r\n"));
 
-    const auto journal = journal::buildJournal(std::move(files), &test);
+    const auto journal = journal::buildJournal(files, &test);
 
     ASSERT_EQ(journal.pupils.size(), 5u);
     EXPECT_FALSE(row(journal, "honest").editedByHand());
@@ -116,7 +116,7 @@ TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
     files.push_back(file("plain", lines({"1", "Plain", "R", "Количество правильных ответов", "0",
                                          "Ваша оценка", "1"})));
 
-    const auto journal = journal::buildJournal(std::move(files), &test);
+    const auto journal = journal::buildJournal(files, &test);
 
     EXPECT_FALSE(row(journal, "twin").recounted.has_value());
     EXPECT_FALSE(row(journal, "unanswered").recounted.has_value());
@@ -130,7 +130,7 @@ TEST(ClassJournal, AnEqualCountOfWrongAnswersGoesToTheTestsOrder)
     files.push_back(file("a", lines({"1", "Q2", "W2c"})));
     files.push_back(file("b", lines({"1", "Q2", "W2b"})));
     files.push_back(file("c", lines({"1", "Q2", ""})));
-    const auto journal = journal::buildJournal(std::move(files), &test);
+    const auto journal = journal::buildJournal(files, &test);
     EXPECT_EQ(journal.questions[1].commonWrong, "W2b");
     EXPECT_EQ(journal.questions[1].commonWrongCount, 1);
     EXPECT_FALSE(journal.questions[0].commonWrong.has_value());
@@ -141,7 +141,7 @@ TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
     std::vector<FolderFile> files;
     for (const char* name : {"ёлкин", "Жуков", "Ершов", "Алексеев", "яковлев", "Zorin", "adams", "Ёлкин"})
         files.push_back(file(name, lines({"0"})));
-    const auto journal = journal::buildJournal(std::move(files), nullptr);
+    const auto journal = journal::buildJournal(files, nullptr);
     std::vector<std::string> names;
     for (const auto& pupil : journal.pupils)
         names.push_back(pupil.name);
