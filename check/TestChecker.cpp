@@ -17,6 +17,8 @@ using texts::Count;
 using texts::Text;
 
 constexpr unsigned char kUnassignedCp1251 = 0x98;
+// How far past the last block the checker looks for lines the quiz would not read.
+constexpr std::size_t kTailRead = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c)
@@ -75,8 +77,13 @@ public:
 
     TestReport run()
     {
-        if (open() && readCounts())
-            readBlocks();
+        if (open() && readCounts()) {
+            try {
+                readBlocks();
+            } catch (const runtime::EInOutError& failure) {
+                error(m_file.lineNumber(), texts::readFailed(failure.what()));
+            }
+        }
         reportForeignBytes();
         std::stable_sort(m_report.problems.begin(), m_report.problems.end(),
                          [](const Problem& a, const Problem& b) { return a.line < b.line; });
@@ -136,13 +143,10 @@ private:
     {
         try {
             const std::int32_t value = m_file.readInteger();
-            m_readAsCp1251 = !m_file.convertedFromUtf8();
             line = m_file.lineNumber();
             m_file.skipLine();
             return value;
         } catch (const runtime::EInOutError& failure) {
-            // The first read takes the whole file, converting it when it is UTF-8.
-            m_readAsCp1251 = !m_file.convertedFromUtf8();
             line = m_file.lineNumber();
             if (failure.errorCode() != runtime::kInvalidNumericInput) {
                 error(line, texts::readFailed(failure.what()));
@@ -186,8 +190,34 @@ private:
         return {std::move(text), number, present};
     }
 
+    // The blocks as the quiz reads them, at once and converted when they are UTF-8; then
+    // what follows them, no more than a bounded tail.
+    bool bufferBlocks()
+    {
+        try {
+            m_file.bufferLines(5 * static_cast<std::size_t>(std::clamp(m_total, 0, quiz::kMaxQuestions)));
+        } catch (const runtime::EInOutError& failure) {
+            error(m_file.lineNumber(), texts::readFailed(failure.what()));
+            return false;
+        }
+        m_file.stopReadingAfter(kTailRead);
+        m_readAsCp1251 = !m_file.convertedFromUtf8();
+        m_report.readAsUtf8 = m_file.convertedFromUtf8();
+        std::map<std::size_t, std::vector<char32_t>> named;
+        for (const auto& unmapped : m_file.unmappedCharacters()) {
+            auto& onLine = named[unmapped.line];
+            if (std::find(onLine.begin(), onLine.end(), unmapped.character) != onLine.end())
+                continue;
+            onLine.push_back(unmapped.character);
+            warning(unmapped.line, texts::unmappedCharacter(unmapped.character));
+        }
+        return true;
+    }
+
     void readBlocks()
     {
+        if (!bufferBlocks())
+            return;
         for (std::int32_t block = 1; block <= m_total; ++block) {
             const Line question = readLine();
             if (!question.present) {

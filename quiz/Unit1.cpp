@@ -105,6 +105,8 @@ void TForm1::loadtest()
     Label5.setCaption(runtime::formatNumbers(kWillBeAsked, {s.asked, s.total}));
     runtime::randomize();
 
+    // The blocks come in at once, their code page decided on them; nothing after is read.
+    s.testfile.bufferLines(5 * static_cast<std::size_t>(s.total));
     for (int i = 1; i <= s.total; ++i) {
         s.questions[i] = s.testfile.readString();
         s.testfile.skipLine();

@@ -174,30 +174,58 @@ std::string utf8ToCp1251(std::string_view utf8)
     return out;
 }
 
-std::optional<std::size_t> convertUtf8TextToCp1251(char* text, std::size_t size)
+namespace {
+
+// The Cyrillic letters Windows-1251 holds: U+0400..U+045F and Ґ, ґ.
+bool isCyrillicLetter(char32_t c)
+{
+    return (c >= 0x0400 && c <= 0x045F) || c == 0x0490 || c == 0x0491;
+}
+
+} // namespace
+
+bool isUtf8RussianText(std::string_view text)
+{
+    bool multiByte = false;
+    bool russian = false;
+    bool afterCyrillic = false;
+    for (std::size_t pos = asciiPrefix(text.data(), text.size()); pos < text.size();) {
+        const std::size_t ascii = asciiPrefix(text.data() + pos, text.size() - pos);
+        if (ascii > 0) {
+            pos += ascii;
+            afterCyrillic = false;
+            continue;
+        }
+        const auto character = decodeUtf8(text, pos);
+        if (!character)
+            return false;
+        multiByte = true;
+        const bool cyrillic = isCyrillicLetter(*character);
+        russian = russian || (cyrillic && afterCyrillic);
+        afterCyrillic = cyrillic;
+    }
+    return multiByte && russian;
+}
+
+std::size_t convertUtf8ToCp1251InPlace(char* text, std::size_t size,
+                                       std::vector<UnmappedCharacter>& unmapped)
 {
     const std::string_view in(text, size);
-    const std::size_t firstNonAscii = asciiPrefix(text, size);
-    if (firstNonAscii == size)
-        return std::nullopt; // no character of more than one byte
-    for (std::size_t pos = firstNonAscii; pos < size;) {
-        pos += asciiPrefix(text + pos, size - pos);
-        if (pos == size)
-            break;
-        const auto character = decodeUtf8(in, pos);
-        if (!character || !unicodeToCp1251(*character))
-            return std::nullopt;
-    }
     // Each character takes one byte now and took at least one before: writing never
     // overtakes reading.
-    std::size_t out = firstNonAscii;
-    for (std::size_t pos = firstNonAscii; pos < size;) {
+    std::size_t out = asciiPrefix(text, size);
+    for (std::size_t pos = out; pos < size;) {
         const std::size_t ascii = asciiPrefix(text + pos, size - pos);
         std::memmove(text + out, text + pos, ascii);
         out += ascii;
         pos += ascii;
-        if (pos < size)
-            text[out++] = static_cast<char>(*unicodeToCp1251(*decodeUtf8(in, pos)));
+        if (pos == size)
+            break;
+        const auto character = decodeUtf8(in, pos);
+        const auto byte = character ? unicodeToCp1251(*character) : std::nullopt;
+        if (!byte)
+            unmapped.push_back({out, character.value_or(0xFFFD)});
+        text[out++] = byte ? static_cast<char>(*byte) : '?';
     }
     return out;
 }
