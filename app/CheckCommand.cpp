@@ -1,44 +1,22 @@
 #include "app/CheckCommand.h"
 
-#include "app/CommandLine.h"
 #include "check/LabelFit.h"
 #include "check/Report.h"
 #include "check/TestChecker.h"
+#include "runtime/ShownText.h"
 #include "vcl/OpenDialog.h"
 #include "vcl/TApplication.h"
 #include "vcl/TextWindow.h"
-#include "window/Form1Design.h"
+#include "window/Form1Layout.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 namespace app {
 namespace {
-
-// The file names after the command; "--" ends the options. Nothing for a wrong command line,
-// which has been reported.
-std::optional<std::vector<std::string>> fileArguments(int argc, char** argv, const char* command)
-{
-    std::vector<std::string> files;
-    bool options = true;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && argument.size() > 1 && argument.front() == '-') {
-            usageError(std::string(command) + ": неизвестный параметр «" + argv[i] + "»");
-            return std::nullopt;
-        } else {
-            files.emplace_back(argument);
-        }
-    }
-    return files;
-}
 
 // The report is the whole output: Qt's notes about the session it runs in are not for the
 // teacher, its critical messages still are.
@@ -60,7 +38,7 @@ Checked checkFiles(const std::vector<std::string>& files, const std::vector<std:
     Checked checked;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const check::TestReport report = check::checkTest(files[i], labels);
-        checked.report += check::formatReport(shownNames[i], report);
+        checked.report += check::formatReport(runtime::shownText(shownNames[i]), report);
         checked.error = checked.error || report.hasError();
     }
     return checked;
@@ -68,14 +46,8 @@ Checked checkFiles(const std::vector<std::string>& files, const std::vector<std:
 
 } // namespace
 
-int runCheck(int argc, char** argv, char* programName)
+int runCheck(const CheckRequest& request, char* programName)
 {
-    const auto files = fileArguments(argc, argv, "--check");
-    if (!files)
-        return 2;
-    if (files->empty())
-        return usageError("--check: не указан файл теста");
-
     // Only the labels' fonts are measured: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietQtMessages);
@@ -83,7 +55,7 @@ int runCheck(int argc, char** argv, char* programName)
     char* qtArgv[] = {programName, nullptr};
     QGuiApplication gui(qtArgc, qtArgv);
 
-    const Checked checked = checkFiles(*files, *files);
+    const Checked checked = checkFiles(request.files, request.files);
     std::fwrite(checked.report.data(), 1, checked.report.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::perror("znanimetr: стандартный вывод");
@@ -92,27 +64,25 @@ int runCheck(int argc, char** argv, char* programName)
     return checked.error ? 1 : 0;
 }
 
-int runCheckWindow(int argc, char** argv, char* programName)
+int runCheckWindow(const CheckWindowRequest& request, char* programName)
 {
-    auto files = fileArguments(argc, argv, "--check-window");
-    if (!files)
-        return 2;
 
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     vcl::TApplication application(qtArgc, qtArgv);
     application.initialize();
 
-    std::vector<std::string> shownNames = *files;
-    if (files->empty()) {
-        *files = vcl::chooseFiles("Проверить тест", std::filesystem::current_path().string());
+    std::vector<std::string> files = request.files;
+    std::vector<std::string> shownNames = files;
+    if (files.empty()) {
+        files = vcl::chooseFiles("Проверить тест", std::filesystem::current_path().string());
         shownNames.clear();
-        for (const std::string& file : *files)
+        for (const std::string& file : files)
             shownNames.push_back(std::filesystem::path(file).filename().string());
     }
-    if (files->empty())
+    if (files.empty())
         return 0;
-    const Checked checked = checkFiles(*files, shownNames);
+    const Checked checked = checkFiles(files, shownNames);
     vcl::showTextWindow("Проверка теста", checked.report, window::kFormFont);
     return checked.error ? 1 : 0;
 }

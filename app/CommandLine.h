@@ -1,16 +1,26 @@
-// The program's command line: the ways to start it, as --help lists them, and --version.
+// The program's command line: one table of commands, from which --help, the parsing and the
+// usage errors all come. Every command is parsed the same way, the GNU way: options before
+// or after the arguments, "--opt=value" or "--opt value", "--" ends the options.
 #pragma once
 
-#include <optional>
+#include "app/Requests.h"
+
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace app {
 
-// What --help or --version prints when either stands among the arguments (before a "--"),
-// as on any GNU program; nothing otherwise.
-std::optional<std::string> helpOrVersion(int argc, char** argv);
+// The request of `arguments` (those after the program's name). --help or --version before
+// a "--" wins over everything else. The quiz's arguments are only screened here for options
+// that are neither the quiz's nor a command (Qt's options start with one dash):
+// parseQuizArguments reads them once Qt has taken its own out.
+Request parseCommandLine(const std::vector<std::string>& arguments);
 
-// Reports a wrong command line on standard error; returns the exit status for it, 2.
-int usageError(const std::string& message);
+// The quiz's arguments after Qt's are taken out.
+std::variant<UsageError, QuizRequest> parseQuizArguments(const std::vector<std::string>& arguments);
+
+// Tells a wrong command line on standard error; returns its exit status, 2.
+int reportUsageError(const UsageError& error);
 
 } // namespace app

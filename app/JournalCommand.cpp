@@ -2,6 +2,7 @@
 
 #include "journal/MakeJournal.h"
 #include "journal/ProgressLines.h"
+#include "runtime/ShownText.h"
 
 #include "vcl/OpenDialog.h"
 #include "vcl/TApplication.h"
@@ -12,54 +13,30 @@
 #include <QUrl>
 
 #include <cstdio>
-#include <string_view>
 
 namespace app {
 namespace {
 
-constexpr const char* kCommand = "znanimetr --journal";
-
-// A wrong command line: the ways to start the program are in --help.
-int usage(const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\nПодробнее: znanimetr --help\n", kCommand, message.c_str());
-    return 2;
-}
+constexpr const char* kCommand = "znanimetr";
 
 void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
 {
+    // Names from the folder, as every other text: no control character reaches the terminal.
+    using runtime::shownText;
     for (const journal::SkippedFile& file : made.skipped)
         std::fprintf(stderr, "%s: %s: пропущен, не файл результатов: %s\n", kCommand,
-                     file.name.c_str(), file.why.c_str());
+                     shownText(file.name).c_str(), shownText(file.why).c_str());
     for (const journal::PupilRow& row : made.pupils) {
         if (row.otherTest)
             std::fprintf(stderr, "%s: %s: вопросы не из теста «%s», в таблицу вопросов не включён\n",
-                         kCommand, row.name.c_str(), request.testFile->c_str());
+                         kCommand, shownText(row.name).c_str(), shownText(*request.testFile).c_str());
     }
 }
 
 } // namespace
 
-int runJournal(int argc, char** argv)
+int runJournal(const journal::JournalRequest& request)
 {
-    journal::JournalRequest request;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--test" || argument == "--output") {
-            if (i + 1 == argc)
-                return usage("после " + std::string(argument) + " нужно имя файла");
-            (argument == "--test" ? request.testFile : request.outputBase) = argv[++i];
-        } else if (argument.starts_with("--")) {
-            return usage("неизвестный параметр «" + std::string(argument) + "»");
-        } else if (request.folder.empty()) {
-            request.folder = argument;
-        } else {
-            return usage("папка указана дважды: «" + std::string(argument) + "»");
-        }
-    }
-    if (request.folder.empty())
-        return usage("не указана папка с файлами результатов");
-
     try {
         const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);
@@ -94,7 +71,7 @@ int runJournalWindow(char* programName)
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(made.htmlPath)))) {
             QMessageBox::warning(nullptr, title,
                                  QString::fromUtf8("Журнал записан, но не открылся в браузере: ")
-                                     + QString::fromStdString(made.htmlPath));
+                                     + QString::fromStdString(runtime::shownText(made.htmlPath)));
         }
     } catch (const journal::JournalError& error) {
         QMessageBox::critical(nullptr, title, QString::fromUtf8(error.what()));

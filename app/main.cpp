@@ -11,38 +11,54 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <string_view>
+#include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// The quiz: Qt takes its own options out of the command line first.
+int runQuiz(int argc, char** argv)
 {
-    if (const auto text = app::helpOrVersion(argc, argv)) {
-        std::fputs(text->c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
-    const std::string_view command = argc > 1 ? argv[1] : "";
-    if (command == "--check")
-        return app::runCheck(argc - 2, argv + 2, argv[0]);
-    if (command == "--check-window")
-        return app::runCheckWindow(argc - 2, argv + 2, argv[0]);
-    if (command == "--launcher") {
-        std::error_code error;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-        return launcher::run({argv + 2, argv + argc}, error ? "znanimetr" : program, std::cout, std::cerr);
-    }
-    if (command == "--journal")
-        return app::runJournal(argc - 2, argv + 2);
-    if (command == "--journal-window")
-        return app::runJournalWindow(argv[0]);
-    if (command.starts_with("--"))
-        return app::usageError("неизвестный параметр «" + std::string(command) + "»");
-
     vcl::TApplication application(argc, argv);
-    if (argc > 2) // Qt has taken its own options out by now
-        return app::usageError("тест указывается один, а названо " + std::to_string(argc - 1));
+    const auto request = app::parseQuizArguments({argv + 1, argv + argc});
+    if (const auto* error = std::get_if<app::UsageError>(&request))
+        return app::reportUsageError(*error);
     application.initialize();
     auto& form = application.createForm(window::createForm1);
     // A test named on the command line is the first prompt's default text.
-    if (argc == 2)
-        form.setTestNameDefault(runtime::utf8ToCp1251(argv[1]));
+    if (const auto& test = std::get<app::QuizRequest>(request).test)
+        form.setTestNameDefault(runtime::utf8ToCp1251(*test));
     return application.run();
+}
+
+int runLauncher(const launcher::LauncherRequest& request)
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return launcher::run(request, error ? "znanimetr" : program, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return std::visit(
+        Overloaded{
+            [](const app::UsageError& error) { return app::reportUsageError(error); },
+            [](const app::TextRequest& text) {
+                std::fputs(text.text.c_str(), stdout);
+                return std::fflush(stdout) == 0 ? 0 : 2;
+            },
+            [&](const app::QuizStart&) { return runQuiz(argc, argv); },
+            [&](const app::CheckRequest& request) { return app::runCheck(request, argv[0]); },
+            [&](const app::CheckWindowRequest& request) { return app::runCheckWindow(request, argv[0]); },
+            [](const launcher::LauncherRequest& request) { return runLauncher(request); },
+            [](const journal::JournalRequest& request) { return app::runJournal(request); },
+            [&](const app::JournalWindowRequest&) { return app::runJournalWindow(argv[0]); },
+        },
+        app::parseCommandLine({argv + 1, argv + argc}));
 }

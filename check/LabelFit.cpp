@@ -1,9 +1,9 @@
 #include "check/LabelFit.h"
 
-#include "quiz/Unit1.h"
+#include "quiz/QuestionCaption.h"
 #include "vcl/LabelLayout.h"
 #include "vcl/QtConvert.h"
-#include "window/Form1Design.h"
+#include "window/Form1Layout.h"
 
 #include <QTextLayout>
 

@@ -1,6 +1,8 @@
 // What the checker finds in a test file: located problems, and what the quiz will make of it.
 #pragma once
 
+#include "check/Diagnostics.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,14 +11,14 @@
 
 namespace check {
 
-enum class Severity { Error, Warning };
-
 struct Problem {
     // 1-based line of the file; 0 for the file as a whole.
     std::size_t line;
-    Severity severity;
-    // In Russian, UTF-8: what is wrong and how to mend it.
+    Diagnostic id;
+    // In Russian, UTF-8: what is wrong here and how to mend it.
     std::string message;
+
+    Severity severity() const { return severityOf(id); }
 };
 
 // The two counts of a test that the quiz accepts.

@@ -11,8 +11,7 @@ std::string formatReport(const std::string& fileName, const TestReport& report)
         text += fileName;
         if (problem.line)
             text += ":" + std::to_string(problem.line);
-        text += problem.severity == Severity::Error ? ": ошибка: " : ": предупреждение: ";
-        text += problem.message + "\n";
+        text += ": " + std::string(severityWord(problem.severity())) + ": " + problem.message + "\n";
     }
     const bool loads = report.outline && !report.hasError();
     text += fileName + ": " + (report.outline ? texts::outline(*report.outline) : texts::notLoaded());

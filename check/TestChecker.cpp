@@ -2,12 +2,13 @@
 
 #include "check/Texts.h"
 #include "quiz/Limits.h"
+#include "quiz/TestFormat.h"
 #include "runtime/Cp1251.h"
+#include "runtime/FileNames.h"
 #include "runtime/IoError.h"
 #include "runtime/TextFile.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 namespace check {
@@ -35,6 +36,36 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+Diagnostic diagnosticFor(quiz::Refusal refusal)
+{
+    switch (refusal) {
+    case quiz::Refusal::TooManyQuestions:
+        return Diagnostic::TooManyQuestions;
+    case quiz::Refusal::NegativeAsked:
+        return Diagnostic::NegativeAsked;
+    case quiz::Refusal::TooFewQuestions:
+        break;
+    }
+    return Diagnostic::TooFewQuestions;
+}
+
+// What the report calls a name at which no regular file stands.
+Diagnostic diagnosticFor(runtime::PathKind kind)
+{
+    switch (kind) {
+    case runtime::PathKind::Missing:
+        return Diagnostic::FileMissing;
+    case runtime::PathKind::Folder:
+        return Diagnostic::FileIsFolder;
+    case runtime::PathKind::Other:
+        return Diagnostic::FileNotRegular;
+    case runtime::PathKind::Hidden:
+    case runtime::PathKind::File:
+        break;
+    }
+    return Diagnostic::FileUnreadable;
+}
+
 // The first byte that no text of either code page holds: a control byte, or in a file read
 // as Windows-1251 its one unassigned byte.
 std::optional<unsigned char> foreignByte(std::string_view text, bool readAsCp1251)
@@ -60,12 +91,7 @@ bool asUtf8(std::string_view text)
     return multiByte;
 }
 
-// A line of the file; not present when the file ended before it.
-struct Line {
-    std::string text;
-    std::size_t number;
-    bool present;
-};
+using Line = quiz::TextLine;
 
 class Checker {
 public:
@@ -81,7 +107,7 @@ public:
             try {
                 readBlocks();
             } catch (const runtime::EInOutError& failure) {
-                error(m_file.lineNumber(), texts::readFailed(failure.what()));
+                report(m_file.lineNumber(), Diagnostic::ReadFailed, texts::readFailed(failure.what()));
             }
         }
         reportForeignBytes();
@@ -91,48 +117,26 @@ public:
     }
 
 private:
-    void error(std::size_t line, std::string message)
+    void report(std::size_t line, Diagnostic id, std::string message)
     {
-        m_report.problems.push_back({line, Severity::Error, std::move(message)});
-    }
-    void warning(std::size_t line, std::string message)
-    {
-        m_report.problems.push_back({line, Severity::Warning, std::move(message)});
+        m_report.problems.push_back({line, id, std::move(message)});
     }
 
     bool open()
     {
-        namespace fs = std::filesystem;
+        if (!runtime::cp1251CanHold(m_path)) {
+            report(0, Diagnostic::FileNameNotCp1251, std::string(runtime::kNameNotCp1251));
+            return false;
+        }
+        if (const runtime::PathKind kind = runtime::pathKind(m_path); kind != runtime::PathKind::File) {
+            report(0, diagnosticFor(kind), std::string(runtime::notAFile(kind)));
+            return false;
+        }
         m_cp1251Name = runtime::utf8ToCp1251(m_path);
-        if (runtime::cp1251ToUtf8(m_cp1251Name) != m_path) {
-            error(0, texts::nameNotCp1251());
-            return false;
-        }
-        std::error_code failure;
-        const auto status = fs::status(m_path, failure);
-        // A folder on the way that may not be searched hides whether the file is there.
-        if (failure && failure != std::errc::no_such_file_or_directory
-            && failure != std::errc::not_a_directory) {
-            error(0, texts::cannotRead());
-            return false;
-        }
-        if (!fs::exists(status)) {
-            error(0, texts::noSuchFile());
-            return false;
-        }
-        if (fs::is_directory(status)) {
-            error(0, texts::isFolder());
-            return false;
-        }
-        // Opening a FIFO or a device for reading could block.
-        if (!fs::is_regular_file(status)) {
-            error(0, texts::notRegularFile());
-            return false;
-        }
         m_file.assign(m_cp1251Name);
         m_file.reset();
         if (!m_file.isOpen()) {
-            error(0, texts::cannotRead());
+            report(0, Diagnostic::FileUnreadable, texts::cannotRead());
             return false;
         }
         return true;
@@ -142,21 +146,20 @@ private:
     std::optional<std::int32_t> readCount(Count count, std::size_t& line)
     {
         try {
-            const std::int32_t value = m_file.readInteger();
-            line = m_file.lineNumber();
-            m_file.skipLine();
-            return value;
+            const quiz::CountLine read = quiz::readCount(m_file);
+            line = read.line;
+            return read.value;
         } catch (const runtime::EInOutError& failure) {
             line = m_file.lineNumber();
             if (failure.errorCode() != runtime::kInvalidNumericInput) {
-                error(line, texts::readFailed(failure.what()));
+                report(line, Diagnostic::ReadFailed, texts::readFailed(failure.what()));
                 return std::nullopt;
             }
             const std::string text = lineText(line);
             if (text.starts_with(kByteOrderMark))
-                error(line, texts::byteOrderMark());
+                report(line, Diagnostic::ByteOrderMark, texts::byteOrderMark());
             else
-                error(line, texts::notANumber(count, shownText(text)));
+                report(line, Diagnostic::CountNotANumber, texts::notANumber(count, shownText(text)));
             return std::nullopt;
         }
     }
@@ -173,7 +176,7 @@ private:
         m_asked = *asked;
         if (const auto refusal = quiz::refusalFor(m_total, m_asked)) {
             const std::size_t line = *refusal == quiz::Refusal::TooManyQuestions ? m_totalLine : m_askedLine;
-            error(line, texts::refused(*refusal, runtime::cp1251ToUtf8(quiz::refusalText(*refusal, m_total, m_asked)),
+            report(line, diagnosticFor(*refusal), texts::refused(*refusal, runtime::cp1251ToUtf8(quiz::refusalText(*refusal, m_total, m_asked)),
                                        m_totalLine, m_askedLine));
         } else {
             m_report.outline = Outline{m_total, m_asked};
@@ -181,23 +184,14 @@ private:
         return true;
     }
 
-    Line readLine()
-    {
-        const std::size_t number = m_file.lineNumber();
-        std::string text(m_file.readString());
-        m_file.skipLine();
-        const bool present = m_file.lineNumber() > number || !text.empty();
-        return {std::move(text), number, present};
-    }
-
     // The blocks as the quiz reads them, at once and converted when they are UTF-8; then
     // what follows them, no more than a bounded tail.
     bool bufferBlocks()
     {
         try {
-            m_file.bufferLines(5 * static_cast<std::size_t>(std::clamp(m_total, 0, quiz::kMaxQuestions)));
+            quiz::bufferBlocks(m_file, m_total);
         } catch (const runtime::EInOutError& failure) {
-            error(m_file.lineNumber(), texts::readFailed(failure.what()));
+            report(m_file.lineNumber(), Diagnostic::ReadFailed, texts::readFailed(failure.what()));
             return false;
         }
         m_file.stopReadingAfter(kTailRead);
@@ -209,7 +203,7 @@ private:
             if (std::find(onLine.begin(), onLine.end(), unmapped.character) != onLine.end())
                 continue;
             onLine.push_back(unmapped.character);
-            warning(unmapped.line, texts::unmappedCharacter(unmapped.character));
+            report(unmapped.line, Diagnostic::NotInCp1251, texts::unmappedCharacter(unmapped.character));
         }
         return true;
     }
@@ -219,27 +213,26 @@ private:
         if (!bufferBlocks())
             return;
         for (std::int32_t block = 1; block <= m_total; ++block) {
-            const Line question = readLine();
-            if (!question.present) {
+            const quiz::Block read = quiz::readBlock(m_file);
+            if (!read.question.present) {
                 reportFewerBlocks(block - 1);
                 return;
             }
-            checkText(question, Text::question(block));
-            checkQuestion(question, block);
-            Line answers[4];
-            for (int k = 0; k < 4; ++k) {
-                answers[k] = readLine();
-                if (!answers[k].present) {
-                    error(answers[k].number, texts::endsInsideBlock(block, k + 1));
+            checkText(read.question, Text::question(block));
+            checkQuestion(read.question, block);
+            for (int k = 0; k < quiz::kAnswersPerQuestion; ++k) {
+                const Line& answer = read.answers[k];
+                if (!answer.present) {
+                    report(answer.number, Diagnostic::EndsInsideBlock, texts::endsInsideBlock(block, k + 1));
                     if (block < m_total)
                         reportFewerBlocks(block - 1);
                     return;
                 }
-                checkText(answers[k], Text::answer(block, k + 1));
-                if (const auto cut = m_labels.answerCut(answers[k].text))
-                    warning(answers[k].number, texts::cut(Text::answer(block, k + 1), *cut));
+                checkText(answer, Text::answer(block, k + 1));
+                if (const auto cut = m_labels.answerCut(answer.text))
+                    report(answer.number, Diagnostic::TextCut, texts::cut(Text::answer(block, k + 1), *cut));
             }
-            checkAnswers(answers);
+            checkAnswers(read.answers);
         }
         if (m_total >= 0) // a negative count is refused already; it has no "after"
             readExtraLines();
@@ -249,38 +242,38 @@ private:
     void reportFewerBlocks(std::int32_t complete)
     {
         if (m_total <= quiz::kMaxQuestions)
-            error(m_totalLine, texts::fewerBlocks(m_total, complete, m_totalLine, m_report.outline.has_value()));
+            report(m_totalLine, Diagnostic::FewerBlocks, texts::fewerBlocks(m_total, complete, m_totalLine, m_report.outline.has_value()));
     }
 
     void readExtraLines()
     {
         std::size_t first = 0, count = 0;
-        for (Line line = readLine(); line.present; line = readLine()) {
+        for (Line line = quiz::readTextLine(m_file); line.present; line = quiz::readTextLine(m_file)) {
             if (trimmed(line.text).empty())
                 continue;
             first = first ? first : line.number;
             ++count;
         }
         if (count)
-            warning(first, texts::extraLines(m_total, count, m_totalLine));
+            report(first, Diagnostic::LinesAfterLastBlock, texts::extraLines(m_total, count, m_totalLine));
     }
 
     void checkQuestion(const Line& question, std::int32_t block)
     {
         // The widest prefix Label1 shows is that of the last number asked.
         if (const auto cut = m_labels.questionCut(std::max(m_asked, 1), question.text))
-            warning(question.number, texts::cut(Text::question(block), *cut));
+            report(question.number, Diagnostic::TextCut, texts::cut(Text::question(block), *cut));
         const std::string key(trimmed(question.text));
         if (key.empty())
             return;
         const auto [earlier, inserted] = m_questionLines.emplace(key, question.number);
         if (!inserted)
-            warning(question.number, texts::sameQuestion(earlier->second));
+            report(question.number, Diagnostic::SameQuestion, texts::sameQuestion(earlier->second));
     }
 
-    void checkAnswers(const Line (&answers)[4])
+    void checkAnswers(const std::array<Line, quiz::kAnswersPerQuestion>& answers)
     {
-        for (int k = 1; k < 4; ++k) {
+        for (int k = 1; k < quiz::kAnswersPerQuestion; ++k) {
             const std::string_view text = trimmed(answers[k].text);
             if (text.empty())
                 continue;
@@ -288,9 +281,9 @@ private:
                 if (trimmed(answers[j].text) != text)
                     continue;
                 if (j == 0)
-                    warning(answers[k].number, texts::rightAmongWrong(k + 1, answers[0].number));
+                    report(answers[k].number, Diagnostic::AnswerSameAsRight, texts::rightAmongWrong(k + 1, answers[0].number));
                 else
-                    warning(answers[k].number, texts::equalAnswers(j + 1, k + 1, answers[j].number));
+                    report(answers[k].number, Diagnostic::EqualAnswers, texts::equalAnswers(j + 1, k + 1, answers[j].number));
                 break;
             }
         }
@@ -308,15 +301,15 @@ private:
             return;
         }
         if (trimmed(text).empty()) {
-            error(line.number, texts::empty(what, !text.empty()));
+            report(line.number, Diagnostic::EmptyText, texts::empty(what, !text.empty()));
             return;
         }
         if (utf8)
             checkUtf8(line);
         if (isBlank(text.front()) || isBlank(text.back()))
-            warning(line.number, texts::blanksAround(isBlank(text.front()), isBlank(text.back())));
+            report(line.number, Diagnostic::BlanksAround, texts::blanksAround(isBlank(text.front()), isBlank(text.back())));
         if (const auto ampersand = loneAmpersand(text))
-            warning(line.number, texts::ampersand(shownText(std::string(text.substr(*ampersand + 1, 1)))));
+            report(line.number, Diagnostic::Ampersand, texts::ampersand(shownText(text.substr(*ampersand + 1, 1))));
     }
 
     // In a file read byte for byte, a line in UTF-8 shows as other letters.
@@ -329,10 +322,10 @@ private:
             const bool named = std::any_of(missing.begin(), missing.end(),
                                            [&](const auto& c) { return c.code == character; });
             if (!runtime::unicodeToCp1251(character) && !named)
-                missing.push_back({character, line.text.substr(start, pos - start)});
+                missing.push_back({character, std::string(line.text.substr(start, pos - start))});
         }
         if (!missing.empty())
-            warning(line.number, texts::notInCp1251(missing));
+            report(line.number, Diagnostic::NotInCp1251, texts::notInCp1251(missing));
         if (m_utf8Lines++ == 0)
             m_firstUtf8Line = line;
     }
@@ -354,18 +347,18 @@ private:
     void reportForeignBytes()
     {
         if (m_foreignByteLine)
-            error(m_foreignByteLine, texts::foreignBytes(m_foreignByte, m_foreignByteLines - 1));
+            report(m_foreignByteLine, Diagnostic::ForeignByte, texts::foreignBytes(m_foreignByte, m_foreignByteLines - 1));
         if (m_utf8Lines)
-            error(m_firstUtf8Line.number,
-                  texts::utf8ReadAsCp1251(m_firstUtf8Line.text,
-                                          runtime::cp1251ToUtf8(m_firstUtf8Line.text), m_utf8Lines - 1));
+            report(m_firstUtf8Line.number, Diagnostic::Utf8ReadAsCp1251,
+                   texts::utf8ReadAsCp1251(std::string(m_firstUtf8Line.text),
+                                           runtime::cp1251ToUtf8(m_firstUtf8Line.text), m_utf8Lines - 1));
     }
 
     // A text as the teacher wrote it, for quoting: UTF-8 stays, anything else is Windows-1251.
-    std::string shownText(const std::string& bytes) const
+    std::string shownText(std::string_view bytes) const
     {
         if (m_readAsCp1251 && asUtf8(bytes))
-            return bytes;
+            return std::string(bytes);
         return runtime::cp1251ToUtf8(bytes);
     }
 
@@ -404,7 +397,7 @@ private:
     unsigned char m_foreignByte = 0;
     std::size_t m_foreignByteLines = 0;
     std::size_t m_utf8Lines = 0;
-    Line m_firstUtf8Line;
+    Line m_firstUtf8Line{};
 };
 
 } // namespace
@@ -412,7 +405,7 @@ private:
 bool TestReport::hasError() const
 {
     return std::any_of(problems.begin(), problems.end(),
-                       [](const Problem& problem) { return problem.severity == Severity::Error; });
+                       [](const Problem& problem) { return problem.severity() == Severity::Error; });
 }
 
 TestReport checkTest(const std::string& path, const LabelFit& labels)

@@ -2,6 +2,7 @@
 
 #include "quiz/Grading.h"
 #include "runtime/Cp1251.h"
+#include "runtime/FileNames.h"
 
 #include <cstdio>
 
@@ -43,10 +44,10 @@ std::string quoted(const std::string& text)
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if ((byte & 0xC0) != 0x80 && ++characters > kQuoteLength)
-            return "«" + shown + "…»";
+            return runtime::quoted(shown + "…");
         shown += utf8[i];
     }
-    return "«" + shown + "»";
+    return runtime::quoted(shown);
 }
 
 // The end of a text, in «», shortened to its last characters.
@@ -57,9 +58,9 @@ std::string quotedEnd(const std::string& text)
     for (std::size_t i = utf8.size(); i > 0; --i) {
         const auto byte = static_cast<unsigned char>(utf8[i - 1]);
         if ((byte & 0xC0) != 0x80 && ++characters == kQuoteLength && i > 1)
-            return "«…" + utf8.substr(i - 1) + "»";
+            return runtime::quoted("…" + utf8.substr(i - 1));
     }
-    return "«" + utf8 + "»";
+    return runtime::quoted(utf8);
 }
 
 const char* countName(Count count)
@@ -93,27 +94,6 @@ Text Text::answer(std::int32_t block, int answer)
     if (answer == 1)
         return {"правильный ответ на вопрос " + num(block)};
     return {"ответ " + num(answer) + " на вопрос " + num(block)};
-}
-
-std::string nameNotCp1251()
-{
-    return "в имени файла есть знаки, которых нет в Windows-1251: программа не откроет тест "
-           "с таким именем; переименуйте файл";
-}
-
-std::string noSuchFile()
-{
-    return "нет такого файла";
-}
-
-std::string isFolder()
-{
-    return "это папка, а не файл теста";
-}
-
-std::string notRegularFile()
-{
-    return "это не обычный файл (канал, сокет или устройство): тест должен быть текстовым файлом";
 }
 
 std::string cannotRead()
@@ -240,7 +220,7 @@ std::string notInCp1251(const std::vector<Character>& missing)
     for (const Character& character : missing) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character.code));
-        names += (names.empty() ? "" : ", ") + ("«" + character.utf8 + "» (") + code + ")";
+        names += (names.empty() ? "" : ", ") + (runtime::quoted(character.utf8) + " (") + code + ")";
     }
     return std::string(missing.size() == 1 ? "знака " : "знаков ") + names
            + " нет в Windows-1251: замените "
@@ -249,20 +229,9 @@ std::string notInCp1251(const std::vector<Character>& missing)
 
 std::string unmappedCharacter(char32_t code)
 {
-    // The character in UTF-8, to quote it as the teacher typed it.
-    std::string utf8;
-    if (code < 0x800) {
-        utf8 = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
-    } else if (code < 0x10000) {
-        utf8 = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                static_cast<char>(0x80 | (code & 0x3F))};
-    } else {
-        utf8 = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
-                static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
-    }
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-    return "знака «" + utf8 + "» (" + name + ") нет в Windows-1251: ученики увидят вместо него «?»; "
+    return "знака " + runtime::quoted(runtime::encodeUtf8(code)) + " (" + name + ") нет в Windows-1251: ученики увидят вместо него «?»; "
            "замените его";
 }
 

@@ -32,10 +32,6 @@ struct Character {
     std::string utf8;
 };
 
-std::string nameNotCp1251();
-std::string noSuchFile();
-std::string isFolder();
-std::string notRegularFile();
 std::string cannotRead();
 std::string readFailed(const std::string& runtimeMessage);
 

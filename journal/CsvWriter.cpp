@@ -18,10 +18,26 @@ void appendLine(std::string& csv, const Cells& cells)
     csv += "\r\n";
 }
 
+bool isWholeNumber(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == text.npos;
+}
+
+// Whether a spreadsheet would compute the cell rather than show it.
+bool looksLikeFormula(std::string_view text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos
+           && !isWholeNumber(text);
+}
+
 } // namespace
 
-std::string csvField(std::string_view text)
+std::string csvField(std::string_view cell)
 {
+    const std::string guarded = looksLikeFormula(cell) ? "'" + std::string(cell) : std::string(cell);
+    const std::string_view text = guarded;
     const bool quoted = text.find_first_of(",\"\r\n") != text.npos || text.starts_with(' ')
                         || text.ends_with(' ');
     if (!quoted)

@@ -10,7 +10,9 @@
 namespace journal {
 
 // A field as it stands in a line: quoted, with its quotes doubled, when it holds a comma, a
-// quote, a CR or an LF, or begins or ends with a space.
+// quote, a CR or an LF, or begins or ends with a space. A text a spreadsheet would take for
+// a formula (beginning with "=", "+", "-", "@", a tab or a CR) gets a leading "'", so it
+// stays a text; a whole number stays as it is.
 std::string csvField(std::string_view text);
 
 std::string journalCsv(const ClassJournal& journal);

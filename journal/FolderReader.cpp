@@ -44,16 +44,14 @@ bool sameState(const struct stat& before, const struct stat& after)
            && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
 }
 
-// Reads from the start to the end of the file; false with errno on failure.
-bool readAll(int fd, std::size_t sizeHint, std::string& bytes)
+// Reads the first `size` bytes, fewer when the file is shorter by now; false with errno on
+// failure. A file that grows meanwhile is not followed.
+bool readSize(int fd, std::size_t size, std::string& bytes)
 {
-    bytes.resize(std::max<std::size_t>(sizeHint + 1, 256));
+    bytes.resize(size);
     std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -65,6 +63,87 @@ bool readAll(int fd, std::size_t sizeHint, std::string& bytes)
     }
     bytes.resize(done);
     return true;
+}
+
+constexpr const char* kLinkReason = "символическая ссылка: не читается, она может вести к чужому файлу";
+
+FolderFile unread(std::string name, std::string why)
+{
+    FolderFile file;
+    file.name = std::move(name);
+    file.unreadable = std::move(why);
+    return file;
+}
+
+std::string sizeReason(std::size_t limit)
+{
+    return "больше " + std::to_string(limit >> 20) + " МиБ, а файл результатов не бывает таким большим";
+}
+
+// Why a file of this status is not read, or nothing.
+std::string whyNotRead(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return kLinkReason;
+    if (S_ISDIR(status.st_mode))
+        return "папка";
+    if (!S_ISREG(status.st_mode))
+        return "не обычный файл";
+    if (static_cast<std::uintmax_t>(status.st_size) > kMaxResultsFileSize)
+        return sizeReason(kMaxResultsFileSize);
+    return {};
+}
+
+// Reads the regular file `fd` of status `before` into `file`.
+void readRegular(int fd, struct stat before, FolderFile& file)
+{
+    // A few attempts; a file that keeps changing without a lock is taken as it was last read.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!readSize(fd, static_cast<std::size_t>(before.st_size), file.bytes)) {
+            file.unreadable = errorText(errno);
+            return;
+        }
+        // After the bytes: a writer that began while they were read holds its lock by now.
+        file.reading = isBeingWritten(fd) ? Reading::BeingWritten : Reading::Closed;
+        struct stat after {};
+        if (::fstat(fd, &after) != 0) {
+            file.unreadable = errorText(errno);
+            return;
+        }
+        file.modified = after.st_mtim;
+        if (file.reading == Reading::BeingWritten
+            || (sameState(before, after)
+                && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
+            return;
+        if (file.unreadable = whyNotRead(after); !file.unreadable.empty())
+            return;
+        before = after;
+    }
+}
+
+// `fd` read as readOpenFile says; `seen`, when given, is what the folder's entry was before
+// it was opened, and the open file must still be it.
+FolderFile readOpened(int fd, std::string name, const struct stat* seen)
+{
+    FolderFile file;
+    file.name = std::move(name);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        file.unreadable = errorText(errno);
+    else if (seen && (status.st_dev != seen->st_dev || status.st_ino != seen->st_ino))
+        file.unreadable = "подменён другим файлом, пока открывался";
+    else
+        file.unreadable = whyNotRead(status);
+    if (!file.unreadable.empty())
+        return file;
+    try {
+        readRegular(fd, status, file);
+    } catch (const std::bad_alloc&) {
+        file.unreadable = "не хватило памяти, чтобы прочитать";
+    }
+    if (!file.unreadable.empty())
+        file.bytes = {};
+    return file;
 }
 
 } // namespace
@@ -85,38 +164,7 @@ bool isBeingWritten(int fd)
 
 FolderFile readOpenFile(int fd, std::string name)
 {
-    FolderFile file;
-    file.name = std::move(name);
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        file.unreadable = errorText(errno);
-        return file;
-    }
-    if (!S_ISREG(before.st_mode)) {
-        file.unreadable = S_ISDIR(before.st_mode) ? "папка" : "не обычный файл";
-        return file;
-    }
-    // A few attempts; a file that keeps changing without a lock is taken as it was last read.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!readAll(fd, static_cast<std::size_t>(before.st_size), file.bytes)) {
-            file.unreadable = errorText(errno);
-            return file;
-        }
-        // After the bytes: a writer that began while they were read holds its lock by now.
-        file.reading = isBeingWritten(fd) ? Reading::BeingWritten : Reading::Closed;
-        struct stat after {};
-        if (::fstat(fd, &after) != 0) {
-            file.unreadable = errorText(errno);
-            return file;
-        }
-        file.modified = after.st_mtim;
-        if (file.reading == Reading::BeingWritten
-            || (sameState(before, after)
-                && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
-            break;
-        before = after;
-    }
-    return file;
+    return readOpened(fd, std::move(name), nullptr);
 }
 
 std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<std::string>& skip,
@@ -129,8 +177,11 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && std::find(skip.begin(), skip.end(), name) == skip.end())
-            names.emplace_back(name);
+        if (name == "." || name == ".." || std::find(skip.begin(), skip.end(), name) != skip.end())
+            continue;
+        if (names.size() == kMaxFolderEntries)
+            throw TooManyFiles("more than " + std::to_string(kMaxFolderEntries) + " entries in " + folder);
+        names.emplace_back(name);
     }
     if (errno != 0)
         throw std::system_error(errno, std::generic_category(), folder);
@@ -138,17 +189,30 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
     const int dirFd = ::dirfd(dir.get());
     std::vector<FolderFile> files;
     files.reserve(names.size());
+    std::size_t kept = 0; // bytes of the files read so far
     for (std::string& name : names) {
-        // Without blocking: a FIFO must not wait for a writer.
-        const Descriptor fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (fd.get() < 0) {
-            FolderFile file;
-            file.name = std::move(name);
-            file.unreadable = errorText(errno);
-            files.push_back(std::move(file));
-        } else {
-            files.push_back(readOpenFile(fd.get(), std::move(name)));
+        struct stat status {};
+        std::string why;
+        // The entry itself, never what a link points at; only a regular file is opened.
+        if (::fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            why = errorText(errno);
+        else if (why = whyNotRead(status);
+                 why.empty() && kept + static_cast<std::size_t>(status.st_size) > kMaxFolderBytes)
+            why = "вместе с уже прочитанными файлами больше " + std::to_string(kMaxFolderBytes >> 20)
+                  + " МиБ: в папке результатов столько не бывает";
+        if (why.empty()) {
+            // Without blocking, should a FIFO have taken the name meanwhile.
+            const Descriptor fd(::openat(dirFd, name.c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (fd.get() < 0) {
+                why = errno == ELOOP ? kLinkReason : errorText(errno);
+            } else {
+                files.push_back(readOpened(fd.get(), std::move(name), &status));
+                kept += files.back().bytes.size();
+            }
         }
+        if (!why.empty())
+            files.push_back(unread(std::move(name), std::move(why)));
         if (progress)
             progress(files.size(), names.size());
     }

@@ -1,14 +1,24 @@
-// Every file of a folder read whole, safely while other programs are still writing some.
+// Every file of a folder read whole, safely while other programs are still writing some and
+// whatever else anyone may have left there: links, devices, FIFOs, huge or growing files.
 #pragma once
 
 #include "journal/ResultsFile.h"
 
+#include <cstddef>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace journal {
+
+// A results file is far smaller: a larger one is not read.
+inline constexpr std::size_t kMaxResultsFileSize = std::size_t(16) << 20;
+// All the bytes read from one folder at most; the files beyond are not read.
+inline constexpr std::size_t kMaxFolderBytes = std::size_t(64) << 20;
+// A folder of more names than this is no class's.
+inline constexpr std::size_t kMaxFolderEntries = 100'000;
 
 struct FolderFile {
     std::string name; // the file's name in the folder, as the system gives it
@@ -23,16 +33,27 @@ struct FolderFile {
 // `fd`: a program is writing it.
 bool isBeingWritten(int fd);
 
-// Reads `fd` whole. A file that changed while it was read (size or modification time), and
-// is no longer held for writing, is read again, so the bytes are one state of the file.
+// Reads a regular file `fd` of at most kMaxResultsFileSize bytes: as many bytes as its size
+// said when it was looked at, never more. A file that changed while it was read (size or
+// modification time), and is no longer held for writing, is read again, so the bytes are
+// one state of the file. Anything else comes back unread with the reason; so does a file
+// the memory would not hold.
 FolderFile readOpenFile(int fd, std::string name);
+
+// The folder holds more than kMaxFolderEntries names.
+class TooManyFiles : public std::length_error {
+public:
+    using std::length_error::length_error;
+};
 
 // Called now and then with how many files have been read of how many.
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
 // The files of `folder` but "." and "..", in no particular order. Throws
-// std::system_error when the folder cannot be listed. Nothing is followed into subfolders;
-// a subfolder, a FIFO or a device comes back unread. `skip` names files left out unread.
+// std::system_error when the folder cannot be listed, TooManyFiles when it holds too many.
+// Each entry is looked at before it is opened, and only a regular file is: a symbolic link,
+// a subfolder, a FIFO or a device comes back unread, never opened, never followed. Once
+// kMaxFolderBytes have been read the rest come back unread. `skip` names files left out.
 std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<std::string>& skip,
                                    const Progress& progress);
 

@@ -13,7 +13,8 @@ namespace journal {
 struct JournalRequest {
     std::string folder;
     std::optional<std::string> testFile;
-    // BASENAME.csv and BASENAME.html; by default "journal" in the folder.
+    // BASENAME.csv and BASENAME.html; by default "journal" in the current folder. Its folder
+    // must be one where no other user may replace files.
     std::optional<std::string> outputBase;
 };
 
@@ -31,7 +32,7 @@ public:
 
 // Reads the folder and the test, writes both files (each whole or not at all: written
 // beside and renamed into place). The output files themselves are not read as results.
-// Throws JournalError.
+// Throws JournalError, with every name in it shown as runtime::shownText makes it.
 JournalMade makeJournal(const JournalRequest& request, const Progress& progress);
 
 } // namespace journal

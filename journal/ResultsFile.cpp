@@ -1,5 +1,6 @@
 #include "journal/ResultsFile.h"
 
+#include "quiz/Limits.h"
 #include "quiz/ResultsLines.h"
 #include "runtime/Numbers.h"
 
@@ -20,11 +21,15 @@ ParsedResults notResults(std::string whyNot)
     return {std::nullopt, std::move(whyNot)};
 }
 
+// The most lines a results file can hold: the count, a pair a question, the summary.
+constexpr std::size_t kMaxLines = 1 + 2 * quiz::kMaxQuestions + 4;
+
 struct Lines {
     std::vector<std::string_view> whole; // each ended by CR LF, without it
     std::string_view tail;               // after the last line end
     bool bareLineFeed = false;
     bool strayCarriageReturn = false;
+    bool tooMany = false; // more than kMaxLines; the rest not split
 };
 
 Lines splitLines(std::string_view bytes)
@@ -35,6 +40,10 @@ Lines splitLines(std::string_view bytes)
          lf = bytes.find('\n', start)) {
         if (lf == start || bytes[lf - 1] != '\r') {
             lines.bareLineFeed = true;
+            return lines;
+        }
+        if (lines.whole.size() == kMaxLines) {
+            lines.tooMany = true;
             return lines;
         }
         lines.whole.push_back(bytes.substr(start, lf - 1 - start));
@@ -62,6 +71,8 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
     const Lines lines = splitLines(bytes);
     if (lines.bareLineFeed)
         return notResults("строки не кончаются CR LF");
+    if (lines.tooMany)
+        return notResults("больше " + std::to_string(kMaxLines) + " строк, а в файле результатов их не бывает больше");
     if (lines.strayCarriageReturn)
         return notResults("символ CR внутри строки");
     // Cut off while it was written: the rest never reached the disk.

@@ -1,6 +1,7 @@
 #include "journal/TestQuestions.h"
 
 #include "quiz/Limits.h"
+#include "quiz/TestFormat.h"
 #include "runtime/Cp1251.h"
 #include "runtime/TextFile.h"
 
@@ -13,21 +14,18 @@ std::vector<TestQuestion> readTestQuestions(const std::string& path)
     runtime::TextFile file;
     file.assign(runtime::utf8ToCp1251(path));
     file.reset();
-    const std::int32_t total = file.readInteger();
-    file.skipLine();
-    const std::int32_t asked = file.readInteger();
-    file.skipLine();
+    const std::int32_t total = quiz::readCount(file).value;
+    const std::int32_t asked = quiz::readCount(file).value;
     if (const auto refusal = quiz::refusalFor(total, asked))
         throw std::runtime_error(runtime::cp1251ToUtf8(quiz::refusalText(*refusal, total, asked)));
 
+    quiz::bufferBlocks(file, total);
     std::vector<TestQuestion> questions(static_cast<std::size_t>(total));
     for (TestQuestion& question : questions) {
-        question.text = std::string(file.readString());
-        file.skipLine();
-        for (std::string& answer : question.answers) {
-            answer = std::string(file.readString());
-            file.skipLine();
-        }
+        const quiz::Block block = quiz::readBlock(file);
+        question.text = block.question.text;
+        for (std::size_t j = 0; j < question.answers.size(); ++j)
+            question.answers[j] = block.answers[j].text;
     }
     file.close();
     return questions;

@@ -1,16 +1,24 @@
 #include "launcher/Launcher.h"
 
+#include "check/LabelFit.h"
+#include "check/Report.h"
+#include "check/TestChecker.h"
 #include "runtime/Cp1251.h"
+#include "runtime/FileNames.h"
+#include "runtime/ShownText.h"
 #include "runtime/WholeFile.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <cctype>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace launcher {
 namespace {
@@ -20,26 +28,50 @@ namespace fs = std::filesystem;
 // The prompt's field takes at most this many characters.
 constexpr std::size_t kMaxTestNameLength = 255;
 
-constexpr std::string_view kUsage =
-    "использование: znanimetr --launcher ТЕСТ ПАПКА_РЕЗУЛЬТАТОВ [--title НАЗВАНИЕ]\n";
-
 // The characters of an Exec argument that make it need quotes, and those that need a
 // backslash inside them.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::string_view kEscapedInQuotes = "\"`$\\";
 
-// An absolute path without "." and ".." and without a trailing slash.
-fs::path absolutePath(const std::string& name)
+// Why `text` cannot stand in a desktop entry, or nothing: it must be UTF-8 and hold no
+// control character (those shownText writes out).
+std::string textProblem(const std::string& what, const std::string& text)
 {
-    fs::path path = fs::absolute(fs::path(name)).lexically_normal();
-    if (path.filename().empty() && path.has_parent_path() && path != path.root_path())
-        path = path.parent_path();
-    return path;
+    if (runtime::shownText(text) == text)
+        return {};
+    return what + " " + runtime::quoted(text) + " есть управляющие знаки или байты не в UTF-8: "
+           + "ярлык не может их хранить";
 }
 
-std::string quoted(const fs::path& path)
+// A part of a file name: only what no desktop or shell takes for something else.
+std::string fileNamePart(const std::string& text)
 {
-    return "«" + path.string() + "»";
+    std::string part;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = byte >= 0x80 || std::isalnum(byte) || c == '.' || c == '_' || c == '-' || c == '+'
+                           || c == ',' || c == '@' || c == '%';
+        part += plain ? c : '-';
+    }
+    return part;
+}
+
+// The checker's report on the test, and whether it found an error. The checker measures
+// texts with the window's fonts: without an application, one is made for the while.
+std::pair<std::string, bool> checkedTest(const fs::path& test)
+{
+    std::unique_ptr<QGuiApplication> application;
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "znanimetr";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const check::TestReport report = check::checkTest(test.string(), check::LabelFit());
+    if (report.problems.empty())
+        return {{}, false};
+    return {check::formatReport(runtime::shownText(test.string()), report), report.hasError()};
 }
 
 fs::path standardFolder(QStandardPaths::StandardLocation location)
@@ -51,18 +83,10 @@ fs::path standardFolder(QStandardPaths::StandardLocation location)
 // Why `test` cannot be the launcher's test, or nothing.
 std::string testProblem(const fs::path& test)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(test, error);
-    if (!fs::exists(status))
-        return "тест " + quoted(test) + " не найден";
-    if (!fs::is_regular_file(status))
-        return quoted(test) + " — не файл теста";
-    const std::string name = runtime::utf8ToCp1251(test.string());
-    if (runtime::cp1251ToUtf8(name) != test.string())
-        return "в пути к тесту " + quoted(test) +
-               " есть знаки, которых нет в кодировке Windows-1251: программа не откроет такой тест";
-    if (name.size() > kMaxTestNameLength)
-        return "путь к тесту " + quoted(test) + " длиннее " + std::to_string(kMaxTestNameLength) +
+    if (const std::string_view why = runtime::whyNotAFile(test.string()); !why.empty())
+        return "тест " + runtime::quoted(test.string()) + ": " + std::string(why);
+    if (runtime::utf8ToCp1251(test.string()).size() > kMaxTestNameLength)
+        return "путь к тесту " + runtime::quoted(test.string()) + " длиннее " + std::to_string(kMaxTestNameLength) +
                " знаков: он не поместится в поле названия теста";
     return {};
 }
@@ -70,14 +94,10 @@ std::string testProblem(const fs::path& test)
 // Why results cannot be written into `folder`, or nothing.
 std::string folderProblem(const fs::path& folder)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(folder, error);
-    if (!fs::exists(status))
-        return "папка результатов " + quoted(folder) + " не найдена";
-    if (!fs::is_directory(status))
-        return quoted(folder) + " — не папка";
+    if (const std::string_view why = runtime::notAFolder(runtime::pathKind(folder)); !why.empty())
+        return "папка результатов " + runtime::quoted(folder.string()) + ": " + std::string(why);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "в папку результатов " + quoted(folder) + " нельзя записывать";
+        return "в папку результатов " + runtime::quoted(folder.string()) + " нельзя записывать";
     return {};
 }
 
@@ -132,43 +152,39 @@ std::string desktopEntry(const Launcher& launcher)
            "StartupWMClass=znanimetr\n";
 }
 
-std::string fileName(const fs::path& test)
+std::string fileName(const fs::path& test, const fs::path& resultsFolder)
 {
-    std::string stem = test.stem().string();
-    for (char& c : stem) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == ';' || c == '/')
-            c = '-';
-    }
-    return "znanimetr-" + stem + ".desktop";
+    std::string name = "znanimetr-" + fileNamePart(test.stem().string());
+    if (const std::string folder = resultsFolder.filename().string(); !folder.empty())
+        name += "-" + fileNamePart(folder);
+    return name + ".desktop";
 }
 
-int run(const std::vector<std::string>& arguments, const fs::path& program, std::ostream& out,
-        std::ostream& err)
+int run(const LauncherRequest& request, const fs::path& program, std::ostream& out, std::ostream& err)
 {
-    std::vector<std::string> names;
-    std::optional<std::string> title;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--title" && i + 1 < arguments.size() && !title)
-            title = arguments[++i];
-        else
-            names.push_back(arguments[i]);
-    }
-    if (names.size() != 2) {
-        err << kUsage;
-        return 2;
-    }
-
-    Launcher launcher{program, absolutePath(names[0]), absolutePath(names[1]), {}};
-    launcher.title = title.value_or(launcher.test.filename().string());
-    for (const std::string& problem : {testProblem(launcher.test), folderProblem(launcher.resultsFolder)}) {
+    Launcher launcher{program, runtime::shownPath(request.test), runtime::shownPath(request.resultsFolder), {}};
+    launcher.title = request.title.value_or(launcher.test.filename().string());
+    for (const std::string& problem :
+         {textProblem("в пути к тесту", launcher.test.string()),
+          textProblem("в пути к папке результатов", launcher.resultsFolder.string()),
+          textProblem("в названии", launcher.title), textProblem("в пути к программе", program.string()),
+          testProblem(launcher.test), folderProblem(launcher.resultsFolder)}) {
         if (!problem.empty()) {
             err << "znanimetr: " << problem << "\n";
             return 1;
         }
     }
+    // A test the quiz would refuse, or show spoilt, gets no launcher; warnings are told.
+    const auto [report, hasError] = checkedTest(launcher.test);
+    err << report;
+    if (hasError) {
+        err << "znanimetr: ярлык не записан: в тесте " << runtime::quoted(launcher.test.string())
+            << " есть ошибки, исправьте их\n";
+        return 1;
+    }
 
     const std::string entry = desktopEntry(launcher);
-    const std::string name = fileName(launcher.test);
+    const std::string name = fileName(launcher.test, launcher.resultsFolder);
     const fs::path applications = standardFolder(QStandardPaths::ApplicationsLocation);
     std::error_code error;
     fs::create_directories(applications, error);
@@ -186,12 +202,13 @@ int run(const std::vector<std::string>& arguments, const fs::path& program, std:
 
     for (const Place& place : places) {
         const fs::path path = place.folder / name;
+        const bool replaced = fs::exists(fs::symlink_status(path, error));
         if (const int failure = runtime::writeWholeFile(path, entry, place.mode); failure != 0) {
-            err << "znanimetr: не удалось записать ярлык " << quoted(path) << ": "
+            err << "znanimetr: не удалось записать ярлык " << runtime::quoted(path.string()) << ": "
                 << std::strerror(failure) << "\n";
             return 1;
         }
-        out << "Ярлык записан: " << path.string() << "\n";
+        out << (replaced ? "Ярлык заменён: " : "Ярлык записан: ") << runtime::shownText(path.string()) << "\n";
     }
     return 0;
 }

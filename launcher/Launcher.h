@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace launcher {
 
@@ -29,16 +29,29 @@ std::string quoteExecArgument(std::string_view argument);
 // named "Знаниметр: " and the title.
 std::string desktopEntry(const Launcher& launcher);
 
-// The launcher's file name, after the test's: "znanimetr-geografiya.desktop".
-std::string fileName(const std::filesystem::path& test);
+// The launcher's file name, after the test and the results folder, so that each class has
+// its own: "znanimetr-geografiya-7Б.desktop". Characters a desktop or a shell could take for
+// something else become "-".
+std::string fileName(const std::filesystem::path& test, const std::filesystem::path& resultsFolder);
 
-// The command `znanimetr --launcher TESTFILE RESULTS_FOLDER [--title TEXT]`: `arguments`
-// are the ones after "--launcher", `program` the running executable. Writes the launcher
-// into the applications folder (XDG_DATA_HOME/applications, made if missing) and, when
-// there is one, the desktop folder, and tells where on `out`. A test that is not a file,
-// a results folder that cannot be written, or a launcher that cannot be written is told
-// in Russian on `err`: exit status 1; wrong arguments: the usage, exit status 2.
-int run(const std::vector<std::string>& arguments, const std::filesystem::path& program,
-        std::ostream& out, std::ostream& err);
+// What the teacher asks for: the test, the folder for the results and the launcher's title
+// (the test's file name when none). Names as given, relative to the current folder.
+struct LauncherRequest {
+    std::string test;
+    std::string resultsFolder;
+    std::optional<std::string> title;
+};
+
+// Writes the launcher for `request`, `program` being the running executable, into the
+// applications folder (XDG_DATA_HOME/applications, made if missing) and, when there is one,
+// the desktop folder, and tells where on `out`, and whether a launcher of that name was
+// replaced. The checker's report on the test goes to `err` when it finds anything; a test
+// with an error gets no launcher. Such a test, a test that is not a file, a results folder
+// that cannot be written, a path or title that is not UTF-8 or holds a control character,
+// or a launcher that cannot be written is told in Russian on `err`: exit status 1. Makes
+// its own QGuiApplication when there is none (the offscreen platform): the checker measures
+// texts with the window's fonts.
+int run(const LauncherRequest& request, const std::filesystem::path& program, std::ostream& out,
+        std::ostream& err);
 
 } // namespace launcher

@@ -1,7 +1,9 @@
 #include "quiz/Unit1.h"
 
 #include "quiz/Grading.h"
+#include "quiz/QuestionCaption.h"
 #include "quiz/ResultsLines.h"
+#include "quiz/TestFormat.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"
 #include "runtime/Random.h"
@@ -25,7 +27,6 @@ const std::string kNamePrompt = cp1251("Введите фамилию и имя"
 const std::string kDefaultInput = " ";
 const std::string kWelcome = cp1251("Вас приветствует программа тестирования");
 const std::string kWillBeAsked = cp1251("Всего будет задано %d вопросов из %d");
-const std::string kQuestionNumber = cp1251("Вопрос № ");
 const std::string kYourGrade = cp1251("Ваша оценка: ");
 const std::string kBlank = " ";
 
@@ -41,11 +42,6 @@ bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_
 }
 
 } // namespace
-
-std::string questionCaption(std::int32_t number, std::string_view question)
-{
-    return kQuestionNumber + intToStr(number) + ": " + std::string(question);
-}
 
 void TForm1::formactivate(vcl::TObject*)
 {
@@ -94,10 +90,8 @@ void TForm1::loadtest()
     auto& s = m_state;
     s.testfile.assign(s.testname);
     s.testfile.reset();
-    s.total = s.testfile.readInteger();
-    s.testfile.skipLine();
-    s.asked = s.testfile.readInteger();
-    s.testfile.skipLine();
+    s.total = readCount(s.testfile).value;
+    s.asked = readCount(s.testfile).value;
     if (const auto refusal = refusalFor(s.total, s.asked))
         throw std::runtime_error(refusalText(*refusal, s.total, s.asked));
 
@@ -105,15 +99,12 @@ void TForm1::loadtest()
     Label5.setCaption(runtime::formatNumbers(kWillBeAsked, {s.asked, s.total}));
     runtime::randomize();
 
-    // The blocks come in at once, their code page decided on them; nothing after is read.
-    s.testfile.bufferLines(5 * static_cast<std::size_t>(s.total));
+    bufferBlocks(s.testfile, s.total);
     for (int i = 1; i <= s.total; ++i) {
-        s.questions[i] = s.testfile.readString();
-        s.testfile.skipLine();
-        for (int j = 1; j <= 4; ++j) {
-            s.answers[i][j] = s.testfile.readString();
-            s.testfile.skipLine();
-        }
+        const Block block = readBlock(s.testfile);
+        s.questions[i] = block.question.text;
+        for (int j = 1; j <= kAnswersPerQuestion; ++j)
+            s.answers[i][j] = block.answers[j - 1].text;
     }
 
     for (int e = 1; e <= s.asked + 1; ++e) {

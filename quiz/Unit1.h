@@ -20,9 +20,6 @@
 
 namespace quiz {
 
-// Label1's text while question number `number` is up (Windows-1251).
-std::string questionCaption(std::int32_t number, std::string_view question);
-
 // Texts are Windows-1251, byte for byte as read or typed. The test's texts are views into
 // the open test file's buffer, valid until the test file is closed or reopened.
 struct QuizState {

@@ -57,21 +57,36 @@ constexpr std::array<char16_t, 256> kUtf16 = [] {
     return table;
 }();
 
-// The UTF-8 bytes of every byte's character, with their count in the last of four.
+// Writes the UTF-8 bytes of a character to `out`, which has room for four; returns their count.
+constexpr std::size_t writeUtf8(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The UTF-8 bytes of every byte's character (at most three), with their count in the last of four.
 constexpr std::array<std::array<char, 4>, 256> kUtf8 = [] {
     std::array<std::array<char, 4>, 256> table{};
-    for (std::size_t byte = 0; byte < 0x100; ++byte) {
-        const char16_t c = kUtf16[byte];
-        auto& out = table[byte];
-        if (c < 0x80) {
-            out = {static_cast<char>(c), 0, 0, 1};
-        } else if (c < 0x800) {
-            out = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
-        } else {
-            out = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                   static_cast<char>(0x80 | (c & 0x3F)), 3};
-        }
-    }
+    for (std::size_t byte = 0; byte < 0x100; ++byte)
+        table[byte][3] = static_cast<char>(writeUtf8(kUtf16[byte], table[byte].data()));
     return table;
 }();
 
@@ -160,6 +175,12 @@ std::string cp1251ToUtf8(std::string_view cp1251)
     }
     out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
+}
+
+std::string encodeUtf8(char32_t character)
+{
+    char bytes[4];
+    return {bytes, writeUtf8(character, bytes)};
 }
 
 std::string utf8ToCp1251(std::string_view utf8)

@@ -28,6 +28,9 @@ std::string cp1251ToUtf8(std::string_view cp1251);
 // than `in.size()`.
 std::optional<char32_t> decodeUtf8(std::string_view in, std::size_t& pos);
 
+// The UTF-8 bytes of a character: one to four.
+std::string encodeUtf8(char32_t character);
+
 // UTF-8 as Windows-1251 bytes. A character the code page lacks, or a malformed UTF-8
 // sequence (as decodeUtf8 delimits it), becomes "?".
 std::string utf8ToCp1251(std::string_view utf8);

@@ -2,22 +2,31 @@
 // ones, with nothing to report.
 #pragma once
 
+#include "check/Diagnostics.h"
+
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
-// A problem the report must hold: its place and kind exactly, and a piece of its text.
+// A problem the report must hold: its line (0 for the file as a whole) and its kind.
 struct Expected {
-    std::string place; // "NAME:LINE: ошибка" or "NAME: предупреждение"
-    std::string fragment;
+    std::size_t line;
+    check::Diagnostic id;
+
+    bool operator==(const Expected&) const = default;
 };
+
+void PrintTo(const Expected& expected, std::ostream* out);
 
 struct Fixture {
     std::string name;
     std::string bytes;
+    // In the order of the report.
     std::vector<Expected> problems;
+    // The exit status of --check on this file alone.
     int status;
     // Written into the folder before the check.
     bool exists = true;

@@ -1,5 +1,6 @@
 // The built program's --check on each fixture: the exact places and kinds of the lines it
 // prints, and its exit status.
+#include "check/TestChecker.h"
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
 
@@ -52,23 +53,43 @@ std::string placeOf(const std::string& line)
     return "(no problem) " + line;
 }
 
-class CheckerTable : public testing::TestWithParam<Fixture> {};
+// Where and of what severity the report prints `expected` for the file `name`.
+std::string placeFor(const std::string& name, const testing_support::Expected& expected)
+{
+    return name + (expected.line ? ":" + std::to_string(expected.line) : "") + ": "
+           + std::string(check::severityWord(check::severityOf(expected.id)));
+}
+
+class CheckerTable : public testing::TestWithParam<Fixture> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().exists)
+            testing_support::writeBytes(dir.file(GetParam().name), GetParam().bytes);
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_P(CheckerTable, FindsEachProblemOnItsLine)
+{
+    const check::LabelFit labels;
+    const check::TestReport report = check::checkTest(dir.file(GetParam().name), labels);
+    std::vector<testing_support::Expected> found;
+    for (const check::Problem& problem : report.problems)
+        found.push_back({problem.line, problem.id});
+    EXPECT_EQ(found, GetParam().problems);
+    EXPECT_EQ(report.hasError(), GetParam().status == 1);
+}
 
 TEST_P(CheckerTable, PrintsEachProblemInPlaceAndTheOutlineLast)
 {
     const Fixture& fixture = GetParam();
-    testing_support::TempDir dir;
-    if (fixture.exists)
-        testing_support::writeBytes(dir.file(fixture.name), fixture.bytes);
-
     const ProgramRun run = runProgram(dir.path().string(), "--check '" + fixture.name + "'");
 
     ASSERT_FALSE(run.lines.empty());
     ASSERT_EQ(run.lines.size(), fixture.problems.size() + 1) << testing::PrintToString(run.lines);
-    for (std::size_t i = 0; i < fixture.problems.size(); ++i) {
-        EXPECT_EQ(placeOf(run.lines[i]), fixture.problems[i].place);
-        EXPECT_NE(run.lines[i].find(fixture.problems[i].fragment), std::string::npos) << run.lines[i];
-    }
+    for (std::size_t i = 0; i < fixture.problems.size(); ++i)
+        EXPECT_EQ(placeOf(run.lines[i]), placeFor(fixture.name, fixture.problems[i]));
     EXPECT_EQ(run.lines.back().rfind(fixture.name + ": ", 0), 0u) << run.lines.back();
     EXPECT_EQ(placeOf(run.lines.back()).rfind("(no problem)", 0), 0u) << run.lines.back();
     EXPECT_EQ(run.status, fixture.status);

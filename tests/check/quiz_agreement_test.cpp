@@ -3,6 +3,7 @@
 // stand in the file.
 #include "check/TestChecker.h"
 #include "runtime/Cp1251.h"
+#include "quiz/QuestionCaption.h"
 #include "runtime/Random.h"
 #include "tests/check/Fixtures.h"
 #include "tests/quiz/QuizDriver.h"

@@ -156,9 +156,9 @@ class JournalPage(unittest.TestCase):
             notes.write("не файл результатов\n")
         env = dict(os.environ, TZ="UTC")
         run = subprocess.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
-                             capture_output=True, env=env, timeout=30)
+                             capture_output=True, env=env, cwd=cls.tmp.name, timeout=30)
         assert run.returncode == 0, run.stderr.decode()
-        cls.page_path = os.path.join(cls.folder, "journal.html")
+        cls.page_path = os.path.join(cls.tmp.name, "journal.html")
         cls.browser = Browser(os.path.join(cls.tmp.name, "profile"))
         browser = cls.browser
         for domain in ("Page", "Runtime", "Log", "Network"):
@@ -268,7 +268,8 @@ class MenuAction(unittest.TestCase):
         desktop = Desktop()
         self.addCleanup(desktop.close)
         env = dict(desktop.env, HOME=home, PATH=tools + os.pathsep + os.environ["PATH"])
-        program = subprocess.Popen([ARGS.program] + command[1:], env=env,
+        # Started from the menu, the program runs in the home folder: the journal goes there.
+        program = subprocess.Popen([ARGS.program] + command[1:], env=env, cwd=home,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(program.kill)
 
@@ -283,8 +284,9 @@ class MenuAction(unittest.TestCase):
             desktop.xdotool("key", "Return")
         self.assertEqual(program.wait(timeout=20), 0)
         with open(opened) as noted:
-            self.assertEqual(noted.read().split(), ["file://" + os.path.join(folder, "journal.html")])
-        with open(os.path.join(folder, "journal.html"), encoding="utf-8") as page:
+            self.assertEqual(noted.read().split(), ["file://" + os.path.join(home, "journal.html")])
+        self.assertFalse(os.path.exists(os.path.join(folder, "journal.html")))
+        with open(os.path.join(home, "journal.html"), encoding="utf-8") as page:
             self.assertIn("Тест: geografiya.txt", page.read())
 
 

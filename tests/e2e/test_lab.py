@@ -148,8 +148,8 @@ class LabTest(unittest.TestCase):
         written = subprocess.run([ARGS.program, "--launcher", test, results + "/", "--title", "5 «А»"],
                                  cwd=home, env=env, capture_output=True, text=True, timeout=TIMEOUT)
         self.assertEqual(written.returncode, 0, written.stderr)
-        launchers = [os.path.join(home, ".local/share/applications/znanimetr-geo-50%.desktop"),
-                     os.path.join(home, "Desktop/znanimetr-geo-50%.desktop")]
+        launchers = [os.path.join(home, ".local/share/applications/znanimetr-geo-50%-Результаты-5А.desktop"),
+                     os.path.join(home, "Desktop/znanimetr-geo-50%-Результаты-5А.desktop")]
         self.assertEqual(written.stdout, "".join(f"Ярлык записан: {path}\n" for path in launchers))
         for path in launchers:
             subprocess.run(["desktop-file-validate", path], check=True, timeout=TIMEOUT)

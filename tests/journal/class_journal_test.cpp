@@ -178,6 +178,28 @@ TEST(JournalCsv, FieldsAreQuotedOnlyWhereTheyMustBe)
         EXPECT_EQ(journal::csvField(text), field) << text;
 }
 
+// What a spreadsheet would compute is kept a text; numbers stay numbers.
+TEST(JournalCsv, FormulasBecomeTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"=1+1", "'=1+1"},
+        {"+7 (900) 123", "'+7 (900) 123"},
+        {"-1+2", "'-1+2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"=", "'="},
+        {"-", "'-"},
+        {"-5", "-5"},
+        {"12", "12"},
+        {"7 (по тесту: 5)", "7 (по тесту: 5)"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(journal::csvField(text), field) << text;
+}
+
 TEST(JournalCsv, StartsWithTheMarkAndTheColumns)
 {
     journal::ClassJournal journal;

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +149,94 @@ TEST(FolderReader, OtherThanRegularFilesComeBackUnreadWithoutBlocking)
     EXPECT_EQ(named(files, "subfolder").unreadable, "папка");
     EXPECT_TRUE(named(files, "modified").unreadable.empty());
     EXPECT_EQ(named(files, "modified").modified.tv_sec, 1'700'000'000);
+}
+
+// What a pupil may leave in a shared folder: nothing of it is followed, opened when it is
+// not a regular file, or read beyond what a results file can be.
+TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
+{
+    TempDir dir, elsewhere;
+    const std::string finished = "0\r\n" + testing_support::cp1251(
+        "Количество правильных ответов\r\n0\r\nВаша оценка\r\n1\r\n");
+    writeBytes(elsewhere.file("teachers"), finished);
+    std::filesystem::create_symlink(elsewhere.file("teachers"), dir.file("link to a file"));
+    std::filesystem::create_symlink("/etc/passwd", dir.file("link out"));
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir.file("link to a folder"));
+    const auto sparse = [&](const std::string& name, off_t size) {
+        writeBytes(dir.file(name), "");
+        ASSERT_EQ(::truncate(dir.file(name).c_str(), size), 0);
+    };
+    sparse("64 GiB", off_t(64) << 30);
+    sparse("one byte too many", off_t(journal::kMaxResultsFileSize) + 1);
+    sparse("largest read", off_t(journal::kMaxResultsFileSize));
+    // No driver answers to this device: opening it would fail with its own error.
+    const bool device = ::geteuid() == 0 && ::mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0;
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (const char* link : {"link to a file", "link out", "link to a folder"}) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(named(files, link).bytes.empty());
+        EXPECT_NE(named(files, link).unreadable.find("символическая ссылка"), std::string::npos);
+    }
+    for (const char* huge : {"64 GiB", "one byte too many"}) {
+        SCOPED_TRACE(huge);
+        EXPECT_TRUE(named(files, huge).bytes.empty());
+        EXPECT_NE(named(files, huge).unreadable.find("16 МиБ"), std::string::npos);
+    }
+    EXPECT_EQ(named(files, "largest read").unreadable, "");
+    EXPECT_EQ(named(files, "largest read").bytes.size(), journal::kMaxResultsFileSize);
+    if (device) {
+        EXPECT_EQ(named(files, "device").unreadable, "не обычный файл");
+    }
+}
+
+TEST(FolderReader, AFileGrowingWhileReadIsReadNoFurtherThanItsSize)
+{
+    TempDir dir;
+    const std::string path = dir.file("growing");
+    writeBytes(path, std::string(1 << 20, 'x'));
+    std::atomic<bool> stop = false;
+    std::thread grower([&] {
+        for (off_t size = 2 << 20; !stop; size += 1 << 20)
+            ::truncate(path.c_str(), size);
+    });
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const journal::FolderFile file = journal::readOpenFile(fd, "growing");
+        ::close(fd);
+        EXPECT_LE(file.bytes.size(), journal::kMaxResultsFileSize);
+    }
+    stop = true;
+    grower.join();
+}
+
+// Past kMaxFolderBytes read the rest is not, however many large files there are.
+TEST(FolderReader, TheBytesReadFromAFolderAreBounded)
+{
+    TempDir dir;
+    const std::size_t files = journal::kMaxFolderBytes / journal::kMaxResultsFileSize + 3;
+    for (std::size_t i = 0; i < files; ++i) {
+        writeBytes(dir.file(std::to_string(i)), "");
+        ASSERT_EQ(::truncate(dir.file(std::to_string(i)).c_str(), off_t(journal::kMaxResultsFileSize)), 0);
+    }
+    std::size_t read = 0, unread = 0;
+    for (const journal::FolderFile& file : journal::readFolder(dir.path().string(), {}, {})) {
+        read += file.bytes.size();
+        unread += file.unreadable.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(read, journal::kMaxFolderBytes);
+    EXPECT_EQ(unread, 3u);
+}
+
+TEST(FolderReader, AFolderOfTooManyNamesIsRefused)
+{
+    TempDir dir;
+    for (std::size_t i = 0; i <= journal::kMaxFolderEntries; ++i)
+        ::close(::open(dir.file(std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644));
+    EXPECT_THROW(journal::readFolder(dir.path().string(), {}, {}), journal::TooManyFiles);
 }
 
 TEST(FolderReader, ProgressCountsEveryFile)

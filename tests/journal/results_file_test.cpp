@@ -43,6 +43,13 @@ TEST(ResultsFile, ReadsEveryFormAndRefusesTheRest)
 {
     const auto closed = Reading::Closed, writing = Reading::BeingWritten;
     const std::string longQuestion(200, 'q');
+    std::string mostLines = lines({"100"});
+    for (int k = 0; k < 100; ++k)
+        mostLines += lines({"Q" + std::to_string(k), "A"});
+    mostLines += lines({kCount, "100", kGrade, "5"});
+    std::string onlyLineEnds;
+    for (int k = 0; k < 4 << 20; ++k)
+        onlyLineEnds += "\r\n";
     const Case cases[] = {
         {"finished", kFinished, closed, 2, 2, true},
         {"asked 0, finished", lines({"0", kCount, "0", kGrade, "1"}), closed, 0, 0, true},
@@ -72,6 +79,9 @@ TEST(ResultsFile, ReadsEveryFormAndRefusesTheRest)
         {"grade line wrong", lines({"0", kCount, "0", "Grade", "1"}), closed, -1, 0, false},
         {"right answers not a number", lines({"0", kCount, "none", kGrade, "1"}), closed, -1, 0, false},
         {"a test file", lines({"1", "0", "Q", "A", "B", "C", "D"}), closed, -1, 0, false},
+        {"the most lines a results file has", mostLines, closed, 100, 100, true},
+        {"a line more than that", mostLines + lines({""}), closed, -1, 0, false},
+        {"millions of empty lines", onlyLineEnds, closed, -1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,6 +81,9 @@ class JournalTable(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory()
         self.folder = os.path.join(self.tmp.name, "класс")
         os.mkdir(self.folder)
+        # The teacher's own folder, where the journal goes by default.
+        self.here = os.path.join(self.tmp.name, "учитель")
+        os.mkdir(self.here)
         self.test = write_fixtures(self.folder)
         self.env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
 
@@ -89,7 +92,7 @@ class JournalTable(unittest.TestCase):
 
     def journal(self, *options):
         return subprocess.run([ARGS.program, "--journal", self.folder, *options],
-                              capture_output=True, env=self.env, timeout=30)
+                              capture_output=True, env=self.env, cwd=self.here, timeout=30)
 
     def read_csv(self, path):
         with open(path, "rb") as raw:
@@ -100,7 +103,7 @@ class JournalTable(unittest.TestCase):
     def test_csv_cell_by_cell(self):
         run = self.journal("--test", self.test)
         self.assertEqual(run.returncode, 0, run.stderr.decode())
-        rows = self.read_csv(os.path.join(self.folder, "journal.csv"))
+        rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         self.assertEqual(rows[0], ["Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён"])
         expected = sorted((row for _, row in FIXTURES.values() if row),
                           key=lambda row: row[0].lower())
@@ -109,7 +112,7 @@ class JournalTable(unittest.TestCase):
             for column, (cell, wanted) in enumerate(zip(got, want)):
                 self.assertEqual(cell, wanted, f"{want[0]}, {rows[0][column]}")
             self.assertEqual(len(got), len(want))
-        with open(os.path.join(self.folder, "journal.csv"), "rb") as raw:
+        with open(os.path.join(self.here, "journal.csv"), "rb") as raw:
             self.assertIn(b'"\xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2, ""', raw.read())
 
         stderr = run.stderr.decode()
@@ -123,6 +126,7 @@ class JournalTable(unittest.TestCase):
     def test_page_marks_and_question_table(self):
         run = self.journal("--test", self.test, "--output", os.path.join(self.tmp.name, "отчёт"))
         self.assertEqual(run.returncode, 0, run.stderr.decode())
+        self.assertFalse(os.path.exists(os.path.join(self.here, "journal.csv")))
         self.assertFalse(os.path.exists(os.path.join(self.folder, "journal.csv")))
         with open(os.path.join(self.tmp.name, "отчёт.html"), encoding="utf-8") as page:
             html = page.read()
@@ -149,13 +153,13 @@ class JournalTable(unittest.TestCase):
         finally:
             os.close(fd)
         self.assertEqual(run.returncode, 0, run.stderr.decode())
-        rows = self.read_csv(os.path.join(self.folder, "journal.csv"))
+        rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         row = next(row for row in rows if row[0] == LOCKED)
         self.assertEqual(row, [LOCKED, "2", "", "", "нет", "2026-01-01 10:00"])
 
         # Closed, the same file reads as finished.
         run = self.journal()
-        rows = self.read_csv(os.path.join(self.folder, "journal.csv"))
+        rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         self.assertEqual(next(row for row in rows if row[0] == LOCKED)[4], "да")
 
     def test_wrong_command_lines_and_missing_things(self):
@@ -180,7 +184,7 @@ class JournalTable(unittest.TestCase):
             with self.subTest(command=command[2:]):
                 run = subprocess.run(command, capture_output=True, env=self.env, timeout=30)
                 self.assertEqual(run.returncode, status)
-                self.assertTrue(run.stderr.decode().startswith("znanimetr --journal: "))
+                self.assertTrue(run.stderr.decode().startswith("znanimetr: "))
                 if command[-1] == unnamable:
                     self.assertIn("нет в Windows-1251", run.stderr.decode())
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -64,8 +65,26 @@ TEST(Launcher, EntryStartsTheProgramWithTheTestInTheResultsFolder)
               "Terminal=false\n"
               "Categories=Education;\n"
               "StartupWMClass=znanimetr\n");
-    EXPECT_EQ(launcher::fileName("/srv/тесты/5 класс.txt"), "znanimetr-5-класс.desktop");
 }
+
+TEST(Launcher, FileNamedAfterTheTestAndTheResultsFolder)
+{
+    const struct {
+        const char* test;
+        const char* folder;
+        const char* name;
+    } table[] = {
+        {"/srv/тесты/5 класс.txt", "/srv/results/7Б", "znanimetr-5-класс-7Б.desktop"},
+        {"/srv/geo.txt", "/srv/results/7А", "znanimetr-geo-7А.desktop"},
+        {"/srv/geo 50%.txt", "/home/t/a;b=c $(x)", "znanimetr-geo-50%-a-b-c---x-.desktop"},
+        {"/srv/geo.txt", "/", "znanimetr-geo.desktop"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(launcher::fileName(row.test, row.folder), row.name) << row.folder;
+}
+
+// Two questions, one asked: a test the checker finds nothing in.
+const std::string kTest = "2\r\n1\r\nQ1\r\nA\r\nB\r\nC\r\nD\r\nQ2\r\nA\r\nB\r\nC\r\nD\r\n";
 
 // A scratch home: the applications and desktop folders found through the XDG variables.
 class ScratchHome {
@@ -79,7 +98,7 @@ public:
         writeBytes(m_home.file("config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n");
         fs::create_directories(m_home.path() / "tests");
         fs::create_directories(m_home.path() / "results");
-        writeBytes(m_home.file("tests/geo.txt"), "1\r\n0\r\n");
+        writeBytes(m_home.file("tests/geo.txt"), kTest);
     }
     ~ScratchHome()
     {
@@ -94,10 +113,11 @@ public:
         int status;
         std::string out, err;
     };
-    Outcome run(const std::vector<std::string>& arguments) const
+    Outcome run(std::string test, std::string folder, std::optional<std::string> title = {}) const
     {
         std::ostringstream out, err;
-        const int status = launcher::run(arguments, "/usr/bin/znanimetr", out, err);
+        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title)};
+        const int status = launcher::run(request, "/usr/bin/znanimetr", out, err);
         return {status, out.str(), err.str()};
     }
 
@@ -110,11 +130,11 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
 {
     ScratchHome home;
     fs::create_directories(home.path("Рабочий стол"));
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results/").string(),
-                                   "--title", "5 «А»"});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results/").string(),
+                                   "5 «А»");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const fs::path menu = home.path("data/applications/znanimetr-geo.desktop");
-    const fs::path desktop = home.path("Рабочий стол/znanimetr-geo.desktop");
+    const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
+    const fs::path desktop = home.path("Рабочий стол/znanimetr-geo-results.desktop");
     EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\nЯрлык записан: " + desktop.string() + "\n");
     const std::string entry = readBytes(menu.string());
     EXPECT_EQ(readBytes(desktop.string()), entry);
@@ -131,10 +151,10 @@ TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
     ScratchHome home;
     const fs::path here = fs::current_path();
     fs::current_path(home.path("tests"));
-    const auto outcome = home.run({"geo.txt", "../results"});
+    const auto outcome = home.run("geo.txt", "../results");
     fs::current_path(here);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const fs::path menu = home.path("data/applications/znanimetr-geo.desktop");
+    const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
     EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\n");
     const std::string entry = readBytes(menu.string());
     EXPECT_NE(entry.find("\nName=Знаниметр: geo.txt\n"), std::string::npos) << entry;
@@ -147,10 +167,10 @@ TEST(Launcher, ADesktopFolderThatIsTheHomeIsNone)
 {
     ScratchHome home;
     writeBytes(home.path("config/user-dirs.dirs").string(), "XDG_DESKTOP_DIR=\"$HOME/\"\n");
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), home.path("results").string()});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results").string());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Ярлык записан: " + home.path("data/applications/znanimetr-geo.desktop").string() + "\n");
-    EXPECT_FALSE(fs::exists(home.path("znanimetr-geo.desktop")));
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + home.path("data/applications/znanimetr-geo-results.desktop").string() + "\n");
+    EXPECT_FALSE(fs::exists(home.path("znanimetr-geo-results.desktop")));
 }
 
 struct Refusal {
@@ -162,20 +182,20 @@ struct Refusal {
 TEST(Launcher, RefusesATestOrAFolderThatCannotServe)
 {
     const Refusal table[] = {
-        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt» не найден\n"},
-        {"tests", "results", "znanimetr: «%/tests» — не файл теста\n"},
-        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere» не найдена\n"},
-        {"tests/geo.txt", "tests/geo.txt", "znanimetr: «%/tests/geo.txt» — не папка\n"},
+        {"tests/missing.txt", "results", "znanimetr: тест «%/tests/missing.txt»: нет такого файла\n"},
+        {"tests", "results", "znanimetr: тест «%/tests»: это папка, а не файл\n"},
+        {"tests/geo.txt", "nowhere", "znanimetr: папка результатов «%/nowhere»: нет такой папки\n"},
+        {"tests/geo.txt", "tests/geo.txt", "znanimetr: папка результатов «%/tests/geo.txt»: это не папка\n"},
     };
     for (const Refusal& row : table) {
         ScratchHome home;
-        const auto outcome = home.run({home.path(row.test).string(), home.path(row.folder).string()});
+        const auto outcome = home.run(home.path(row.test).string(), home.path(row.folder).string());
         std::string message = row.message;
         message.replace(message.find('%'), 1, home.path("").parent_path().string());
         EXPECT_EQ(outcome.status, 1) << row.test;
         EXPECT_EQ(outcome.err, message);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_FALSE(fs::exists(home.path("data/applications/znanimetr-geo.desktop")));
+        EXPECT_FALSE(fs::exists(home.path("data/applications/znanimetr-geo-results.desktop")));
     }
 }
 
@@ -188,7 +208,7 @@ TEST(Launcher, RefusesAResultsFolderThatCannotBeWritten)
         GTEST_SKIP() << "root may write any folder but on a read-only file system, and none can be mounted";
     if (!mounted)
         fs::permissions(folder, fs::perms(0555));
-    const auto outcome = home.run({home.path("tests/geo.txt").string(), folder.string()});
+    const auto outcome = home.run(home.path("tests/geo.txt").string(), folder.string());
     if (mounted)
         ::umount2(folder.c_str(), MNT_DETACH);
     else
@@ -201,23 +221,82 @@ TEST(Launcher, RefusesATestThePromptCannotHold)
 {
     ScratchHome home;
     const std::string longName(250, 'a');
-    writeBytes(home.path("tests/" + longName).string(), "1\r\n0\r\n");
-    writeBytes(home.path("tests/日本.txt").string(), "1\r\n0\r\n");
+    writeBytes(home.path("tests/" + longName).string(), kTest);
+    writeBytes(home.path("tests/日本.txt").string(), kTest);
     for (const std::string& name : {longName, std::string("日本.txt")}) {
-        const auto outcome = home.run({home.path("tests/" + name).string(), home.path("results").string()});
+        const auto outcome = home.run(home.path("tests/" + name).string(), home.path("results").string());
         EXPECT_EQ(outcome.status, 1) << name;
         EXPECT_NE(outcome.err.find("znanimetr: "), std::string::npos) << outcome.err;
     }
 }
 
-TEST(Launcher, WrongArgumentsShowTheUsage)
+TEST(Launcher, EachClassItsOwnAndAReplacementIsTold)
 {
     ScratchHome home;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"geo.txt"}, {"a", "b", "c"}, {"a", "b", "--title"}}) {
-        const auto outcome = home.run(arguments);
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err.rfind("использование: znanimetr --launcher ", 0), 0u) << outcome.err;
+    fs::create_directories(home.path("7А"));
+    fs::create_directories(home.path("7Б"));
+    const std::string test = home.path("tests/geo.txt").string();
+    const fs::path menu = home.path("data/applications");
+    const auto first = home.run(test, home.path("7А").string());
+    const auto second = home.run(test, home.path("7Б").string());
+    const auto again = home.run(test, home.path("7А").string());
+    EXPECT_EQ(first.out, "Ярлык записан: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
+    EXPECT_EQ(second.out, "Ярлык записан: " + (menu / "znanimetr-geo-7Б.desktop").string() + "\n");
+    EXPECT_EQ(again.out, "Ярлык заменён: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
+    EXPECT_NE(readBytes((menu / "znanimetr-geo-7Б.desktop").string()).find("\nPath=" + home.path("7Б").string() + "\n"),
+              std::string::npos);
+}
+
+// What the checker says of the test is told; an error refuses it, a warning does not.
+TEST(Launcher, TheCheckerDecides)
+{
+    ScratchHome home;
+    writeBytes(home.path("tests/bom.txt").string(), "\xEF\xBB\xBF" + kTest);
+    writeBytes(home.path("tests/twice.txt").string(),
+               "2\r\n1\r\nQ1\r\nA\r\nA\r\nC\r\nD\r\nQ2\r\nA\r\nB\r\nC\r\nD\r\n");
+    const std::string bom = home.path("tests/bom.txt").string();
+    const auto refused = home.run(bom, home.path("results").string());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err.rfind(bom + ":1: ошибка: ", 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("\nznanimetr: ярлык не записан: в тесте «" + bom + "» есть ошибки"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(home.path("data/applications/znanimetr-bom-results.desktop")));
+
+    const std::string twice = home.path("tests/twice.txt").string();
+    const auto warned = home.run(twice, home.path("results").string());
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.err.rfind(twice + ":5: предупреждение: ", 0), 0u) << warned.err;
+    EXPECT_TRUE(fs::exists(home.path("data/applications/znanimetr-twice-results.desktop")));
+}
+
+// A desktop entry holds UTF-8 text on one line: anything else is refused, not written.
+TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
+{
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string title;
+        const char* said;
+    } table[] = {
+        {"a folder not in UTF-8", "results-\xC7\xE0", "geo", "в пути к папке результатов «%/results-\\xC7\\xE0»"},
+        {"a line feed in the folder", "results\nPath=/tmp", "geo", "в пути к папке результатов «%/results\\x0APath=/tmp»"},
+        {"an escape in the title", "results", "5\x1B[2J", "в названии «5\\x1B[2J»"},
+        {"a carriage return in the title", "results", "5\rА", "в названии «5\\x0DА»"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        ScratchHome home;
+        fs::create_directories(home.path(row.folder));
+        const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path(row.folder).string(), row.title);
+        std::string said = row.said;
+        if (const std::size_t homeAt = said.find('%'); homeAt != said.npos)
+            said.replace(homeAt, 1, home.path("").parent_path().string());
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("znanimetr: " + said + " ", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find_first_of("\r\x1B"), std::string::npos);
+        EXPECT_FALSE(fs::exists(home.path("data/applications")) && !fs::is_empty(home.path("data/applications")));
     }
 }
 

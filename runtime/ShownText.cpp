@@ -1,0 +1,47 @@
+#include "runtime/ShownText.h"
+
+#include "runtime/Cp1251.h"
+
+#include <cstdio>
+
+namespace runtime {
+namespace {
+
+// Characters that change how the rest of a line is laid out or shown.
+bool isLayoutControl(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+           || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(std::string& out, const char* format, unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    out += text;
+}
+
+} // namespace
+
+std::string shownText(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const auto character = decodeUtf8(text, pos);
+        if (!character) {
+            for (std::size_t i = start; i < pos; ++i)
+                appendHex(shown, "\\x%02X", static_cast<unsigned char>(text[i]));
+        } else if (*character < 0x20 || *character == 0x7F) {
+            appendHex(shown, "\\x%02X", static_cast<unsigned>(*character));
+        } else if (isLayoutControl(*character)) {
+            appendHex(shown, "\\u{%04X}", static_cast<unsigned>(*character));
+        } else {
+            shown.append(text.substr(start, pos - start));
+        }
+    }
+    return shown;
+}
+
+} // namespace runtime

@@ -1,0 +1,203 @@
+// The command line, every command: the arguments, and the request they make or the usage
+// error they get; then the form of a usage error as the program prints it.
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+// Arguments split at spaces; "_" stands for an empty argument.
+std::vector<std::string> split(const std::string& line)
+{
+    std::vector<std::string> arguments;
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+        arguments.push_back(word == "_" ? "" : word);
+    return arguments;
+}
+
+std::string list(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + ("«" + name + "»");
+    return text;
+}
+
+std::string orNone(const std::optional<std::string>& value)
+{
+    return value ? "«" + *value + "»" : "-";
+}
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// A request as one line: its kind and what it holds.
+std::string describe(const app::Request& request)
+{
+    return std::visit(
+        Overloaded{
+            [](const app::UsageError& error) { return "usage: " + error.message; },
+            [](const app::TextRequest& text) { return "text: " + text.text.substr(0, text.text.find('\n')); },
+            [](const app::QuizStart&) { return std::string("quiz"); },
+            [](const app::CheckRequest& check) { return "check: " + list(check.files); },
+            [](const app::CheckWindowRequest& check) { return "check-window: " + list(check.files); },
+            [](const launcher::LauncherRequest& launcher) {
+                return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title " +
+                       orNone(launcher.title);
+            },
+            [](const journal::JournalRequest& journal) {
+                return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output " +
+                       orNone(journal.outputBase);
+            },
+            [](const app::JournalWindowRequest&) { return std::string("journal-window"); },
+        },
+        request);
+}
+
+struct Case {
+    const char* arguments;
+    const char* request;
+};
+
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << "znanimetr " << row.arguments;
+}
+
+class CommandLine : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, GivesItsRequestOrItsUsageError)
+{
+    EXPECT_EQ(describe(app::parseCommandLine(split(GetParam().arguments))), GetParam().request);
+}
+
+constexpr const char* kHelp = "text: Знаниметр: тесты с выбором ответа и оценкой по пятибалльной шкале.";
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
+    // --help and --version win wherever they stand before a "--".
+    Case{"--help", kHelp},
+    Case{"--version", "text: znanimetr 1.0"},
+    Case{"--check x.txt --version", "text: znanimetr 1.0"},
+    Case{"--journal res --output --help", kHelp},
+    Case{"--check -- --help", "check: «--help»"},
+    Case{"--frobnicate --help", kHelp},
+    // The quiz: its arguments wait for Qt; only unknown options of two dashes are told now.
+    Case{"", "quiz"},
+    Case{"geografiya.txt", "quiz"},
+    Case{"-platform offscreen geografiya.txt", "quiz"},
+    Case{"--frobnicate", "usage: неизвестный параметр «--frobnicate»"},
+    Case{"--platform=offscreen", "usage: неизвестный параметр «--platform»"},
+    Case{"geografiya.txt --frobnicate", "usage: неизвестный параметр «--frobnicate»"},
+    Case{"-- --frobnicate", "quiz"},
+    // --check
+    Case{"--check a.txt b.txt", "check: «a.txt» «b.txt»"},
+    Case{"--check", "usage: --check: не указан файл теста"},
+    Case{"--check --strict x.txt", "usage: --check: неизвестный параметр «--strict»"},
+    Case{"--check --strict=yes x.txt", "usage: --check: неизвестный параметр «--strict»"},
+    Case{"--check -x.txt", "usage: --check: неизвестный параметр «-x.txt»"},
+    Case{"--check -- -x.txt", "check: «-x.txt»"},
+    Case{"--check - x.txt", "check: «-» «x.txt»"},
+    Case{"--check --", "usage: --check: не указан файл теста"},
+    // --check-window
+    Case{"--check-window", "check-window: "},
+    Case{"--check-window a.txt -- -b.txt", "check-window: «a.txt» «-b.txt»"},
+    Case{"--check-window --all", "usage: --check-window: неизвестный параметр «--all»"},
+    // --launcher
+    Case{"--launcher geo.txt res", "launcher: «geo.txt» «res» title -"},
+    Case{"--launcher geo.txt res --title 5А", "launcher: «geo.txt» «res» title «5А»"},
+    Case{"--launcher --title=5А geo.txt res", "launcher: «geo.txt» «res» title «5А»"},
+    Case{"--launcher geo.txt res --title=", "launcher: «geo.txt» «res» title «»"},
+    Case{"--launcher -- -geo.txt res", "launcher: «-geo.txt» «res» title -"},
+    Case{"--launcher", "usage: --launcher: не указан файл теста"},
+    Case{"--launcher geo.txt", "usage: --launcher: не указана папка результатов"},
+    Case{"--launcher a b c", "usage: --launcher: лишний аргумент «c»"},
+    Case{"--launcher a b --title", "usage: --launcher: после --title нужно значение"},
+    Case{"--launcher a b --colour red", "usage: --launcher: неизвестный параметр «--colour»"},
+    // --journal
+    Case{"--journal res", "journal: «res» test - output -"},
+    Case{"--journal res --test geo.txt --output out", "journal: «res» test «geo.txt» output «out»"},
+    Case{"--journal res --output=x", "journal: «res» test - output «x»"},
+    Case{"--journal --test=geo.txt res", "journal: «res» test «geo.txt» output -"},
+    Case{"--journal -- res", "journal: «res» test - output -"},
+    Case{"--journal -- --res", "journal: «--res» test - output -"},
+    Case{"--journal", "usage: --journal: не указана папка с файлами результатов"},
+    Case{"--journal res --test", "usage: --journal: после --test нужно значение"},
+    Case{"--journal res --colour", "usage: --journal: неизвестный параметр «--colour»"},
+    Case{"--journal a b", "usage: --journal: лишний аргумент «b»"},
+    // --journal-window
+    Case{"--journal-window", "journal-window"},
+    Case{"--journal-window res", "usage: --journal-window: лишний аргумент «res»"},
+    Case{"--journal-window --test=x", "usage: --journal-window: неизвестный параметр «--test»"}));
+
+std::string describeQuiz(const std::vector<std::string>& arguments)
+{
+    const auto parsed = app::parseQuizArguments(arguments);
+    if (const auto* error = std::get_if<app::UsageError>(&parsed))
+        return "usage: " + error->message;
+    return "quiz: test " + orNone(std::get<app::QuizRequest>(parsed).test);
+}
+
+TEST(CommandLine, TheQuizReadsWhatQtLeavesIt)
+{
+    const Case table[] = {
+        {"", "quiz: test -"},
+        {"geografiya.txt", "quiz: test «geografiya.txt»"},
+        {"-- -geografiya.txt", "quiz: test «-geografiya.txt»"},
+        {"a.txt b.txt", "usage: лишний аргумент «b.txt»"},
+        {"-x", "usage: неизвестный параметр «-x»"},
+    };
+    for (const Case& row : table)
+        EXPECT_EQ(describeQuiz(split(row.arguments)), row.request) << row.arguments;
+}
+
+TEST(CommandLine, ANameNeedNotBeUtf8)
+{
+    const std::string name = "\xD2\xE5\xF1\xF2.txt"; // "Тест.txt" in Windows-1251
+    EXPECT_EQ(describe(app::parseCommandLine({"--check", name})), "check: «" + name + "»");
+    EXPECT_EQ(describe(app::parseCommandLine({"--journal", "res", "--output=" + name})),
+              "journal: «res» test - output «" + name + "»");
+}
+
+struct Printed {
+    int status;
+    std::string output;
+};
+
+// The program's standard error and exit status, with no display to open.
+Printed runProgram(const std::string& arguments)
+{
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
+                                ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1 >/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("popen failed");
+    Printed printed{};
+    for (int c; (c = std::fgetc(pipe)) != EOF;)
+        printed.output += static_cast<char>(c);
+    const int status = ::pclose(pipe);
+    printed.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return printed;
+}
+
+TEST(CommandLine, EveryUsageErrorIsToldTheSameWay)
+{
+    for (const char* arguments : {"--frobnicate", "--check", "--check-window --all", "--launcher a b c",
+                                  "--journal -x", "--journal-window res"}) {
+        const Printed printed = runProgram(arguments);
+        EXPECT_EQ(printed.status, 2) << arguments;
+        EXPECT_EQ(printed.output.rfind("znanimetr: ", 0), 0u) << printed.output;
+        EXPECT_TRUE(printed.output.ends_with("\nПодробнее: znanimetr --help\n")) << printed.output;
+        EXPECT_EQ(std::count(printed.output.begin(), printed.output.end(), '\n'), 2) << printed.output;
+    }
+}
+
+} // namespace

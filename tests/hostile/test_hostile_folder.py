@@ -1,0 +1,292 @@
+"""A class's shared results folder as a pupil who wants to cheat or to do harm leaves it, and
+the teacher's journal and launcher run over it afterwards under the teacher's own account.
+
+Each row is one thing a pupil can do. The pupil and the teacher are two unprivileged users
+(setpriv with unused ids); the suite runs as root, which is needed to become them, so the
+rows are skipped with the reason when it does not. The folder is the teacher's, open to
+every pupil for writing, as lab folders are."""
+
+import argparse
+import csv
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+
+PUPIL = 12345
+TEACHER = 12346
+# Whatever the folder holds, the journal stays well below this.
+PEAK_MEMORY_MIB = 300
+# A run that takes longer than this has hung.
+HUNG_SECONDS = 20
+# The address space a run may take: a runaway read ends here rather than with the machine's.
+ADDRESS_SPACE = 4 << 30
+
+COUNT = "Количество правильных ответов"
+GRADE = "Ваша оценка"
+
+
+def results_bytes():
+    """A finished results file: one question, answered right, the grade that gives."""
+    lines = ["1", "Столица России —", "Москва", COUNT, "1", GRADE, "3"]
+    return "".join(line + "\r\n" for line in lines).encode("cp1251")
+
+
+def as_user(uid, command):
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "--"] + command
+
+
+class Run:
+    """A finished program: status (negative: the signal), output, peak memory, time taken."""
+
+    def __init__(self, command, cwd, env):
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            start = time.monotonic()
+            process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=err,
+                                       preexec_fn=lambda: resource.setrlimit(
+                                           resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE)))
+            self.hung = False
+            while True:
+                pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+                if pid:
+                    break
+                if time.monotonic() - start > HUNG_SECONDS:
+                    self.hung = True
+                    process.kill()
+                time.sleep(0.01)
+            self.seconds = time.monotonic() - start
+            process.returncode = self.status = os.waitstatus_to_exitcode(status)
+            self.peak_mib = usage.ru_maxrss / 1024
+            out.seek(0)
+            err.seek(0)
+            self.stdout, self.stderr = out.read(), err.read()
+
+    def __str__(self):
+        return (f"status {self.status}{' (hung, killed)' if self.hung else ''}, "
+                f"{self.seconds:.2f} s, peak {self.peak_mib:.0f} MiB, "
+                f"stderr: {self.stderr.decode(errors='replace')[:600]!r}")
+
+
+@unittest.skipUnless(os.geteuid() == 0, "becoming a pupil and a teacher (setpriv) needs root")
+class HostileFolder(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="znanimetr-hostile-")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        os.chmod(self.tmp, 0o755)
+        self.home = os.path.join(self.tmp, "teacher")
+        self.folder = os.path.join(self.home, "7Б")
+        os.makedirs(self.folder)
+        for path in (self.home, self.folder):
+            os.chown(path, TEACHER, TEACHER)
+        os.chmod(self.folder, 0o777)  # every pupil writes here; not sticky
+        self.bashrc = os.path.join(self.home, ".bashrc")
+        self.as_teacher_write(self.bashrc, b"# the teacher's shell\n")
+        self.test = os.path.join(self.home, "geo.txt")
+        self.as_teacher_write(self.test, b"2\r\n1\r\nQ1\r\nA\r\nB\r\nC\r\nD\r\nQ2\r\nA\r\nB\r\nC\r\nD\r\n")
+        self.as_pupil_write("Иванов Иван", results_bytes())
+        self.env = {"PATH": os.environ["PATH"], "HOME": self.home, "LC_ALL": "C.UTF-8",
+                    "TZ": "UTC", "QT_QPA_PLATFORM": "offscreen"}
+        self.background = []
+
+    def tearDown(self):
+        for process in self.background:
+            process.kill()
+            process.wait()
+
+    def as_teacher_write(self, path, data):
+        with open(path, "wb") as out:
+            out.write(data)
+        os.chown(path, TEACHER, TEACHER)
+
+    def pupil(self, *command):
+        subprocess.run(as_user(PUPIL, list(command)), check=True, timeout=HUNG_SECONDS)
+
+    def as_pupil_write(self, name, data):
+        subprocess.run(as_user(PUPIL, ["dd", "status=none", "of=" + os.path.join(self.folder, name)]),
+                       input=data, check=True, timeout=HUNG_SECONDS)
+
+    def as_pupil_background(self, script):
+        self.background.append(subprocess.Popen(as_user(PUPIL, ["sh", "-c", script])))
+
+    def teacher(self, *arguments):
+        return Run(as_user(TEACHER, [ARGS.program, *arguments]), self.home, self.env)
+
+    def journal(self, *options):
+        """The journal where the teacher runs it; into the teacher's home when not told."""
+        return self.teacher("--journal", self.folder, *options)
+
+    def journal_at_home(self):
+        """The journal written into the teacher's home, wherever it goes by default."""
+        return self.journal("--output", os.path.join(self.home, "journal"))
+
+    def csv_rows(self, path=None):
+        with open(path or os.path.join(self.home, "journal.csv"), newline="", encoding="utf-8-sig") as table:
+            return list(csv.reader(table, strict=True))
+
+    def assert_journal_made(self, run):
+        self.assertFalse(run.hung, str(run))
+        self.assertEqual(run.status, 0, str(run))
+        names = [row[0] for row in self.csv_rows()[1:]]
+        self.assertIn("Иванов Иван", names)
+        return names
+
+    def skip_lines(self, run):
+        return [line for line in run.stderr.decode().split("\n") if "пропущен" in line]
+
+    # Each row: what the pupil does, then what the teacher's run must give.
+
+    def test_link_as_the_temporary_name(self):
+        os.symlink(self.bashrc, os.path.join(self.folder, "journal.csv.new"))
+        self.as_pupil_write("$(cd;touch PWNED)", results_bytes())
+        run = self.journal()
+        with open(self.bashrc, "rb") as shell:
+            self.assertEqual(shell.read(), b"# the teacher's shell\n", "the link was written through")
+        self.assert_journal_made(run)
+
+    def test_fifo_as_the_temporary_name(self):
+        self.pupil("mkfifo", "-m", "666", os.path.join(self.folder, "journal.csv.new"))
+        self.assert_journal_made(self.journal())
+
+    def test_pupil_named_as_the_temporary_name(self):
+        self.as_pupil_write("journal.csv.new", results_bytes())
+        self.assertIn("journal.csv.new", self.assert_journal_made(self.journal()))
+
+    def test_pupil_named_as_the_journal(self):
+        self.as_pupil_write("journal.csv", results_bytes())
+        run = self.journal()
+        with open(os.path.join(self.folder, "journal.csv"), "rb") as pupils:
+            self.assertEqual(pupils.read(), results_bytes(), "the pupil's file was replaced")
+        self.assertIn("journal.csv", self.assert_journal_made(run))
+
+    def test_huge_sparse_file(self):
+        self.pupil("truncate", "-s", "64G", os.path.join(self.folder, "huge"))
+        run = self.journal_at_home()
+        self.assert_journal_made(run)
+        self.assertLess(run.seconds, 1.0, str(run))
+        self.assertTrue(any("huge" in line and "16 МиБ" in line for line in self.skip_lines(run)), str(run))
+
+    def test_file_growing_while_read(self):
+        grown = os.path.join(self.folder, "growing")
+        self.as_pupil_write("growing", b"1\r\n")
+        self.as_pupil_background(f'while truncate -s +64M "{grown}"; do :; done')
+        while os.stat(grown).st_size < 1 << 30:
+            time.sleep(0.01)
+        run = self.journal_at_home()
+        self.assert_journal_made(run)
+        self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+
+    def test_many_large_files(self):
+        for i in range(40):
+            self.pupil("truncate", "-s", "15M", os.path.join(self.folder, f"large {i}"))
+        run = self.journal_at_home()
+        self.assert_journal_made(run)
+        self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+
+    def test_formulas_as_names(self):
+        names = ['=HYPERLINK("x.example?"&A1;"Оценки")', "+1+1", "-2+3", "@SUM(1)",
+                 "\tTAB", "\rCR"]
+        for name in names:
+            self.as_pupil_write(name, results_bytes())
+        self.assert_journal_made(self.journal_at_home())
+        cells = {row[0] for row in self.csv_rows()[1:]}
+        for name in names:
+            self.assertIn("'" + name, cells)
+        grades = [row[3] for row in self.csv_rows()[1:]]
+        self.assertEqual(set(grades), {"3"}, "numbers stay numbers")
+
+    def test_terminal_escapes_in_names(self):
+        names = ["\x1b]0;owned\x07\x1b[2J", "forged\rznanimetr --journal: всё хорошо", "a\nb", "\x9b2J"]
+        for name in names:
+            self.as_pupil_write(name, b"not results\n")
+        run = self.journal_at_home()
+        self.assert_journal_made(run)
+        stderr = run.stderr.decode(errors="replace")
+        for control in "\x1b\x07\r\x9b":
+            self.assertNotIn(control, stderr)
+        self.assertEqual(len(self.skip_lines(run)), len(names), stderr)
+        self.assertEqual(len(stderr.splitlines()), len(names), "one line a file")
+
+    def test_links_out_of_the_folder(self):
+        self.as_teacher_write(os.path.join(self.home, "own results"), results_bytes())
+        self.pupil("ln", "-s", "/etc/passwd", os.path.join(self.folder, "passwd"))
+        self.pupil("ln", "-s", os.path.join(self.home, "own results"), os.path.join(self.folder, "Петров"))
+        run = self.journal_at_home()
+        names = self.assert_journal_made(run)
+        self.assertNotIn("Петров", names, "a link was followed")
+        lines = self.skip_lines(run)
+        for name in ("passwd", "Петров"):
+            self.assertTrue(any(f": {name}: пропущен" in line and "ссылка" in line
+                                for line in lines), run.stderr.decode())
+
+    def test_device_node(self):
+        # No pupil can make one; whoever did, it is not opened. No driver answers to it.
+        try:
+            os.mknod(os.path.join(self.folder, "device"), 0o666 | 0o020000, os.makedev(240, 0))
+        except PermissionError as error:
+            self.skipTest(f"no device node can be made here: {error}")
+        run = self.journal_at_home()
+        self.assert_journal_made(run)
+        self.assertIn("device: пропущен, не файл результатов: не обычный файл", run.stderr.decode())
+
+    def test_output_into_the_shared_folder(self):
+        run = self.journal("--output", os.path.join(self.folder, "журнал"))
+        self.assertEqual(run.status, 1, str(run))
+        lines = run.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("другие пользователи", lines[0])
+        self.assertIn("--output", lines[0])
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "журнал.csv")))
+        # Where others cannot replace one's files (sticky, as /tmp is) it is allowed.
+        sticky = os.path.join(self.tmp, "sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        run = self.journal("--output", os.path.join(sticky, "журнал"))
+        self.assertEqual(run.status, 0, str(run))
+        self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(os.path.join(sticky, "журнал.csv"))])
+
+    def launcher(self, test, folder):
+        return self.teacher("--launcher", test, folder)
+
+    def test_launchers_of_two_classes(self):
+        other = os.path.join(self.home, "7А")
+        os.mkdir(other)
+        os.chown(other, TEACHER, TEACHER)
+        first, second = self.launcher(self.test, self.folder), self.launcher(self.test, other)
+        self.assertEqual((first.status, second.status), (0, 0), f"{first}; {second}")
+        made = os.listdir(os.path.join(self.home, ".local/share/applications"))
+        self.assertEqual(len(made), 2, made)
+        again = self.launcher(self.test, other)
+        self.assertTrue(again.stdout.decode().startswith("Ярлык заменён: "), again.stdout.decode())
+
+    def test_launcher_of_a_test_the_quiz_refuses(self):
+        bom = os.path.join(self.home, "bom.txt")
+        with open(self.test, "rb") as test:
+            self.as_teacher_write(bom, b"\xef\xbb\xbf" + test.read())
+        run = self.launcher(bom, self.folder)
+        self.assertEqual(run.status, 1, str(run))
+        self.assertIn(f"{bom}:1: ошибка: ", run.stderr.decode())
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/applications"))
+                         and os.listdir(os.path.join(self.home, ".local/share/applications")))
+
+    def test_launcher_of_a_folder_not_in_utf8(self):
+        folder = os.path.join(self.home.encode(), b"7\xc1")
+        os.mkdir(folder)
+        os.chown(folder, TEACHER, TEACHER)
+        run = Run(as_user(TEACHER, [ARGS.program.encode(), b"--launcher", self.test.encode(), folder]),
+                  self.home, self.env)
+        self.assertEqual(run.status, 1, str(run))
+        self.assertIn("UTF-8", run.stderr.decode(errors="replace"))
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.program = os.path.abspath(ARGS.program)
+    unittest.main(argv=[sys.argv[0]] + rest)
