@@ -18,7 +18,8 @@ using texts::Count;
 using texts::Text;
 
 constexpr unsigned char kUnassignedCp1251 = 0x98;
-// How far past the last block the checker looks for lines the quiz would not read.
+// How much the checker reads beyond the blocks and what came in with them, looking for lines
+// the quiz would not read.
 constexpr std::size_t kTailRead = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -76,19 +77,6 @@ std::optional<unsigned char> foreignByte(std::string_view text, bool readAsCp125
             return byte;
     }
     return std::nullopt;
-}
-
-// Whether a line read byte for byte is valid UTF-8 holding some multi-byte character.
-bool asUtf8(std::string_view text)
-{
-    bool multiByte = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        if (!runtime::decodeUtf8(text, pos))
-            return false;
-        multiByte = multiByte || pos - start > 1;
-    }
-    return multiByte;
 }
 
 using Line = quiz::TextLine;
@@ -292,8 +280,9 @@ private:
     void checkText(const Line& line, const Text& what)
     {
         const std::string_view text = line.text;
-        // In a line of UTF-8 the byte 0x98 is part of a letter: such lines are reported apart.
-        const bool utf8 = m_readAsCp1251 && asUtf8(text);
+        // A line the quiz would read as UTF-8, were the whole file so; in it the byte 0x98 is
+        // part of a letter: such lines are reported apart.
+        const bool utf8 = m_readAsCp1251 && runtime::isUtf8RussianText(text);
         if (const auto byte = foreignByte(text, m_readAsCp1251 && !utf8)) {
             if (!m_foreignByteLine)
                 m_foreignByteLine = line.number, m_foreignByte = *byte;
@@ -354,10 +343,11 @@ private:
                                            runtime::cp1251ToUtf8(m_firstUtf8Line.text), m_utf8Lines - 1));
     }
 
-    // A text as the teacher wrote it, for quoting: UTF-8 stays, anything else is Windows-1251.
+    // A text as the teacher wrote it, for quoting: Russian UTF-8 stays, anything else is
+    // Windows-1251.
     std::string shownText(std::string_view bytes) const
     {
-        if (m_readAsCp1251 && asUtf8(bytes))
+        if (m_readAsCp1251 && runtime::isUtf8RussianText(bytes))
             return std::string(bytes);
         return runtime::cp1251ToUtf8(bytes);
     }
