@@ -168,11 +168,7 @@ TEST(CheckerProgram, ATestFollowedByHolesIsChecked)
     ASSERT_EQ(::truncate(path.c_str(), off_t(200) << 30), 0);
     std::size_t bytesRead = 0;
     testing_support::SystemCallFaults faults;
-    faults.onRead([&](int fd, void* buffer, size_t count) {
-        const ssize_t got = runtime::realSystemCalls().read(fd, buffer, count);
-        bytesRead += got > 0 ? static_cast<std::size_t>(got) : 0;
-        return got;
-    });
+    faults.onRead(testing_support::SystemCallFaults::countRead(bytesRead));
     const check::LabelFit labels;
     const check::TestReport report = check::checkTest(path, labels);
     EXPECT_LE(bytesRead, checkerFixtures().front().bytes.size() + 128 * 1024);

@@ -121,11 +121,7 @@ TEST(Loading, NothingAfterTheLastBlockIsRead)
     ASSERT_EQ(::truncate(path.c_str(), off_t(200) << 30), 0);
     std::size_t bytesRead = 0;
     testing_support::SystemCallFaults faults;
-    faults.onRead([&](int fd, void* buffer, size_t count) {
-        const ssize_t got = runtime::realSystemCalls().read(fd, buffer, count);
-        bytesRead += got > 0 ? static_cast<std::size_t>(got) : 0;
-        return got;
-    });
+    faults.onRead(testing_support::SystemCallFaults::countRead(bytesRead));
     quiz.dialogs.answer(path);
     quiz.activate();
     quiz.dialogs.answer(quiz.path("results"));
