@@ -23,6 +23,12 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
 
+// memchr, for a range that may be empty with no buffer behind it yet.
+const void* find(const char* from, char byte, std::size_t size)
+{
+    return size == 0 ? nullptr : std::memchr(from, byte, size);
+}
+
 bool isBlank(std::string_view name)
 {
     return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
@@ -340,7 +346,7 @@ std::string_view TextFile::readStringSlowly()
     for (std::size_t searched = 0;;) {
         const char* const from = m_input.data() + m_readPos;
         const std::size_t held = m_readEnd - m_readPos;
-        if (const void* found = std::memchr(from + searched, '\n', held - searched)) {
+        if (const void* found = find(from + searched, '\n', held - searched)) {
             lineFeed = static_cast<std::size_t>(static_cast<const char*>(found) - from);
             break;
         }
@@ -353,11 +359,11 @@ std::string_view TextFile::readStringSlowly()
     m_buffersPinned = true;
     // The text stops at a Ctrl-Z; every CR in it is dropped, the rest moving up over it.
     char* const text = m_input.data() + m_readPos;
-    const void* ctrlZ = std::memchr(text, kCtrlZ, lineFeed);
+    const void* ctrlZ = find(text, kCtrlZ, lineFeed);
     const std::size_t stop = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text) : lineFeed;
     std::size_t length = 0;
     for (std::size_t from = 0; from < stop;) {
-        const void* cr = std::memchr(text + from, '\r', stop - from);
+        const void* cr = find(text + from, '\r', stop - from);
         const std::size_t to = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : stop;
         std::memmove(text + length, text + from, to - from);
         length += to - from;
@@ -373,7 +379,7 @@ void TextFile::skipLineSlowly()
     requireInput();
     for (;;) {
         const char* const from = m_input.data() + m_readPos;
-        if (const void* lineFeed = std::memchr(from, '\n', m_readEnd - m_readPos)) {
+        if (const void* lineFeed = find(from, '\n', m_readEnd - m_readPos)) {
             m_readPos += static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1;
             ++m_lineNumber;
             return;
