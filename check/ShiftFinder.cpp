@@ -248,8 +248,7 @@ private:
         }
         // The first line after the break that the quiz reads at a place it clearly does not fit.
         std::optional<std::size_t> sign;
-        for (std::size_t i = at;
-             i < m_lines.size() && i < m_places && i < at + 2 * std::size_t{kLinesPerBlock}; ++i) {
+        for (std::size_t i = at; i < m_lines.size() && i < m_places && i < at + 2 * kLinesPerBlock; ++i) {
             const std::size_t role = roleOf(chosen, i);
             const int now = placeCost(i, i % kLinesPerBlock);
             const int explained = role == kNoRole || role >= m_places ? 0 : placeCost(i, role % kLinesPerBlock);

@@ -19,7 +19,7 @@
 namespace runtime {
 namespace {
 
-constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
 
