@@ -1,10 +1,8 @@
 // Reading a test and writing a results file through the runtime's text files. Each figure
 // of reading is printed at the end beside its yardstick from the same run: open, read(2)
 // into memory and close of the same file.
-//
-// For every size in fresh memory, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072
-// (the reader maps its large buffers afresh anyway; the yardstick allocates with malloc).
-// The long answers' figures say how much of the process was in huge pages.
+// Run as it is, with the default allocator: the figures are those a user meets. The long
+// answers' figures say how much of the process was in huge pages.
 #include "quiz/TestFormat.h"
 #include "runtime/TextFile.h"
 
