@@ -207,7 +207,7 @@ std::optional<BackupName> backupName(const std::string& fileName)
     return BackupName{fileName.substr(0, mark), number};
 }
 
-ClassJournal buildJournal(const std::vector<FolderFile>& files, const std::vector<TestQuestion>* test)
+ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)
 {
     ClassJournal journal;
     std::vector<QuestionTally> tallies(test ? test->size() : 0);
@@ -217,7 +217,7 @@ ClassJournal buildJournal(const std::vector<FolderFile>& files, const std::vecto
     std::vector<Attempt> attempts;
     attempts.reserve(files.size());
 
-    for (const FolderFile& file : files) {
+    for (FolderFile& file : files) {
         if (!file.unreadable.empty()) {
             journal.skipped.push_back({pupilName(file.name), file.unreadable});
             continue;

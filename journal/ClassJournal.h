@@ -92,7 +92,7 @@ struct ClassJournal {
 };
 
 // `test` is null when no test was given.
-ClassJournal buildJournal(const std::vector<FolderFile>& files, const std::vector<TestQuestion>* test);
+ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test);
 
 // The name a file gives its pupil, in UTF-8: the file's name, or, when that is not UTF-8
 // (a name made where file names were Windows-1251), the name read as Windows-1251.

@@ -120,7 +120,7 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
         files.back().name = notRead.back();
         files.back().unreadable = "это файл теста";
     }
-    made.journal = buildJournal(files, test ? &*test : nullptr);
+    made.journal = buildJournal(std::move(files), test ? &*test : nullptr);
 
     PageHeading heading;
     heading.folder = runtime::shownPath(request.folder).string();

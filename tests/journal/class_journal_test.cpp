@@ -67,7 +67,7 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     files.push_back(file("still writing", lines({"3", "Q3", "W3b"}), Reading::BeingWritten));
     files.push_back(file("not results", "hello\r\n"));
 
-    const auto journal = journal::buildJournal(files, &test);
+    const auto journal = journal::buildJournal(std::move(files), &test);
 
     ASSERT_EQ(journal.pupils.size(), 5u);
     EXPECT_FALSE(row(journal, "honest").editedByHand());
@@ -121,7 +121,7 @@ TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
     files.push_back(file("plain", lines({"1", "Plain", "R", "Количество правильных ответов", "0",
                                          "Ваша оценка", "1"})));
 
-    const auto journal = journal::buildJournal(files, &test);
+    const auto journal = journal::buildJournal(std::move(files), &test);
 
     EXPECT_FALSE(row(journal, "twin").recounted.has_value());
     EXPECT_FALSE(row(journal, "unanswered").recounted.has_value());
@@ -138,7 +138,7 @@ TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
     files.push_back(file("d", lines({"1", "Q3", "W3a"})));
     files.push_back(file("e", lines({"1", "Q3", "W3c"})));
     files.push_back(file("f", lines({"1", "Q3", "W3c"})));
-    const auto journal = journal::buildJournal(files, &test);
+    const auto journal = journal::buildJournal(std::move(files), &test);
     EXPECT_EQ(journal.questions[1].commonWrong, (std::vector<std::string>{"W2b", "W2c", ""}));
     EXPECT_EQ(journal.questions[1].commonWrongCount, 1);
     EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3c"});
@@ -200,7 +200,7 @@ TEST(ClassJournal, EveryAttemptIsARowWithItsTimeAndState)
     for (const Case& c : cases)
         files.push_back(timed(c.file, c.bytes, c.reading, c.born, c.modified));
     const auto test = threeQuestions();
-    const auto journal = journal::buildJournal(files, &test);
+    const auto journal = journal::buildJournal(std::move(files), &test);
 
     ASSERT_EQ(journal.pupils.size(), std::size(cases));
     for (const Case& c : cases) {
@@ -234,7 +234,7 @@ TEST(ClassJournal, GradesOutsideOneToFiveAreLeftOutOfTheMeanAndNamed)
     // A retake's grade edited: the earlier attempt's 5 does not stand in for it.
     files.push_back(file("e.~1~", finished("5")));
     files.push_back(file("e", finished("-3")));
-    const auto journal = journal::buildJournal(files, nullptr);
+    const auto journal = journal::buildJournal(std::move(files), nullptr);
     EXPECT_DOUBLE_EQ(*journal.meanGrade, (5 + 5 + 4) / 3.0);
     EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{0, 0, 0, 1, 2}));
     ASSERT_EQ(journal.oddGrades.size(), 2u);
@@ -303,7 +303,7 @@ TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
     std::vector<FolderFile> files;
     for (const char* name : {"ёлкин", "Жуков", "Ершов", "Алексеев", "яковлев", "Zorin", "adams", "Ёлкин"})
         files.push_back(file(name, lines({"0"})));
-    const auto journal = journal::buildJournal(files, nullptr);
+    const auto journal = journal::buildJournal(std::move(files), nullptr);
     std::vector<std::string> names;
     for (const auto& pupil : journal.pupils)
         names.push_back(pupil.name);
