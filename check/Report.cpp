@@ -15,6 +15,8 @@ std::string formatReport(const std::string& fileName, const TestReport& report)
     }
     const bool loads = report.outline && !report.hasError();
     text += fileName + ": " + (report.outline ? texts::outline(*report.outline) : texts::notLoaded());
+    if (report.readAsUtf8)
+        text += "; " + texts::readAsUtf8();
     if (report.outline && !loads)
         text += "; исправьте ошибки";
     text += "\n";
