@@ -3,7 +3,6 @@
 #include "quiz/Grading.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
-#include "runtime/NumberForms.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +10,6 @@
 
 namespace check::texts {
 namespace {
-
-using runtime::counted;
-using runtime::plural;
 
 constexpr std::size_t kQuoteLength = 40;
 

@@ -5,6 +5,7 @@
 #include "check/Problem.h"
 #include "check/ShiftFinder.h"
 #include "quiz/Limits.h"
+#include "runtime/RussianCount.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace check::texts {
+
+using runtime::counted;
+using runtime::plural;
 
 // Which of the two counts at the top of a test.
 enum class Count { Total, Asked };

@@ -1,9 +1,10 @@
-// The Russian form of a word after a number, for every ending of the number.
-#include "runtime/NumberForms.h"
+// A number with the form of the word that goes with it.
+#include "runtime/RussianCount.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 namespace {
 

@@ -1,5 +1,4 @@
-// Russian words after a number: "1 строка", "2 строки", "5 строк". One rule for every message
-// that counts something.
+// A number with the form of the Russian word that goes with it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,7 @@ namespace runtime {
 // (2..4, 22..24) or for many (0, 5..20, 25..).
 const char* plural(std::int64_t n, const char* one, const char* few, const char* many);
 
-// `n` in decimal and the form of the word for it.
+// `n` and the form of the word for it: "1 строка", "2 строки", "5 строк".
 std::string counted(std::int64_t n, const char* one, const char* few, const char* many);
 
 } // namespace runtime
