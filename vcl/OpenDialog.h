@@ -10,9 +10,18 @@ namespace vcl {
 // pick one or more text files. Returns their paths as the system gives them (UTF-8), none
 // when it is cancelled.
 std::vector<std::string> chooseFiles(const std::string& caption, const std::string& folder);
-// The same for one file; empty when it is cancelled.
-std::string chooseFile(const std::string& caption, const std::string& folder);
-// The same for a folder.
+// The same for a folder; empty when it is cancelled.
 std::string chooseFolder(const std::string& caption, const std::string& folder);
+
+// What a chooser of a file that may be left out was answered.
+struct OptionalFile {
+    enum class Answer { Chosen, LeftOut, Cancelled };
+    Answer answer;
+    // The file chosen, when one was.
+    std::string path;
+};
+// A chooser of one text file with a button of its own, captioned `leaveOut`, that goes on
+// without a file; Cancel is then a way to give up.
+OptionalFile chooseOptionalFile(const std::string& caption, const std::string& folder, const std::string& leaveOut);
 
 } // namespace vcl

@@ -275,7 +275,7 @@ class MenuAction(unittest.TestCase):
 
         for stage, title, answer in (
                 ("folder", "Журнал класса: папка с файлами результатов", folder),
-                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path)):
+                ("test", "Файл теста для таблицы вопросов", test_path)):
             window = wait_until(lambda: desktop.visible_windows(title, program.pid), title)[0]
             desktop.wait_drawn(window)
             desktop.screenshot(os.path.join(ARGS.shots, "journal-" + stage + ".png"))
