@@ -31,6 +31,14 @@ std::string chooseFolder(const std::string& caption, const std::string& folder)
         .toStdString();
 }
 
+std::string chooseNewFile(const std::string& caption, const std::string& suggested,
+                          const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(caption),
+                                        QString::fromStdString(suggested), QString::fromStdString(filter))
+        .toStdString();
+}
+
 OptionalFile chooseOptionalFile(const std::string& caption, const std::string& folder, const std::string& leaveOut)
 {
     QFileDialog dialog(nullptr, QString::fromStdString(caption), QString::fromStdString(folder), kFilter);
