@@ -14,10 +14,10 @@ std::string formatProblem(const std::string& fileName, const Problem& problem)
 
 std::string verdict(const TestReport& report)
 {
-    if (!report.outline)
-        return texts::notLoaded();
-    std::string text = texts::outline(*report.outline);
-    if (report.hasError())
+    std::string text = report.outline ? texts::outline(*report.outline) : texts::notLoaded();
+    if (report.readAsUtf8)
+        text += "; " + texts::readAsUtf8();
+    if (report.outline && report.hasError())
         text += "; исправьте ошибки";
     return text;
 }

@@ -382,6 +382,14 @@ std::string notInCp1251(const std::vector<Character>& missing)
            + (missing.size() == 1 ? "его" : "их");
 }
 
+std::string unmappedCharacter(char32_t code)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    return "знака " + runtime::quoted(runtime::encodeUtf8(code)) + " (" + name + ") нет в Windows-1251: ученики увидят вместо него «?»; "
+           "замените его";
+}
+
 std::string foreignBytes(unsigned char byte, std::size_t otherLines)
 {
     char hex[8];
@@ -405,8 +413,8 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
                + counted(static_cast<std::int64_t>(otherLines), "строка", "строки", "строк") + ")";
     return "строка записана в UTF-8, но весь файл читается как Windows-1251: ученик увидит "
            + quoted(shown) + " вместо " + quoted(written) + more
-           + "; файл в UTF-8 читается верно, только если он весь в UTF-8 и все его знаки есть в "
-             "Windows-1251: замените остальные знаки или сохраните файл в Windows-1251";
+           + "; файл читается как UTF-8, только если все его вопросы и ответы записаны в UTF-8 "
+             "и в них есть русские слова: сохраните весь файл в UTF-8 или в Windows-1251";
 }
 
 std::string outline(const Outline& outline)
@@ -443,6 +451,11 @@ std::string outline(const Outline& outline)
 std::string notLoaded()
 {
     return "программа не загрузит этот тест";
+}
+
+std::string readAsUtf8()
+{
+    return "файл прочитан как UTF-8";
 }
 
 } // namespace check::texts

@@ -60,6 +60,8 @@ std::string cut(const Text& what, const Cut& cut);
 std::string blanksAround(bool leading, bool trailing);
 std::string ampersand(const std::string& underlined);
 std::string notInCp1251(const std::vector<Character>& missing);
+// A character of a file read as UTF-8 that Windows-1251 lacks: the pupils see "?".
+std::string unmappedCharacter(char32_t code);
 std::string foreignBytes(unsigned char byte, std::size_t otherLines);
 std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown,
                              std::size_t otherLines);
@@ -68,5 +70,7 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
 std::string outline(const Outline& outline);
 // The last line for a file the quiz will not load.
 std::string notLoaded();
+// Added to the last line of a file whose texts were read as UTF-8.
+std::string readAsUtf8();
 
 } // namespace check::texts

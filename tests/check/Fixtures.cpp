@@ -261,6 +261,11 @@ std::vector<Fixture> makeFixtures()
          cp1251Lines(test({"", "  $3 вопроса в тесте", "", "2 из них задать"}, {kMoscow, kBaikal, kOcean})), {}, 0},
         {"good-ampersands.txt",
          cp1251Lines(test({"2", "1"}, {block("Что значит «&&» в тексте?", "Знак «&&»", "И", "Или", "Не"), kOcean})), {}, 0},
+        // Windows-1251 whose only non-ASCII bytes happen to be valid UTF-8 ("±" and "Ж").
+        {"good-cp1251-valid-as-utf8.txt",
+         cp1251Lines(test({"3", "2"}, {block("Voltage?", "220В±5", "110", "380", "12"), block("Tank?", "Р–1", "T-34", "KV-1", "IS-2"),
+                                       block("Mass?", "5 kg", "1 kg", "2 kg", "3 kg")})),
+         {}, 0},
         {"good-lf.txt", utf8Lines({"2", "1", "q", "a", "b", "c", "d", "Q", "A", "B", "C", "D"}), {}, 0},
 
         // Errors.
@@ -290,14 +295,18 @@ std::vector<Fixture> makeFixtures()
          {{4, D::ForeignByte}}, 1},
         {"unassigned-byte.txt", withByte(cp1251Lines({"2", "1", "Вопрос @", "A", "B", "C", "D", "Q2", "A", "B", "C", "D"}), '@', '\x98'),
          {{3, D::ForeignByte}}, 1},
-        {"utf8-not-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow, block("Сколько будет ½ + ½ ≈?", "1", "2", "½", "0"), kOcean})),
-         {{3, D::Utf8ReadAsCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 1},
+        {"utf8-and-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow})) + cp1251Lines(test({}, {kBaikal, kOcean})),
+         {{3, D::Utf8ReadAsCp1251}}, 1},
         {"missing.txt", "", {{0, D::FileMissing}}, 1, false},
         {"empty.txt", "", {{1, D::EmptyFile}}, 1},
         {"тест-ü.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, kOcean})),
          {{0, D::FileNameNotCp1251}}, 1},
 
         // Warnings only.
+        {"utf8-not-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow, block("Сколько будет ½ + ½ ≈?", "1", "2", "½", "0"), kOcean})),
+         {{8, D::NotInCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 0},
+        {"utf8-check-mark.txt", utf8Lines(test({"3", "2"}, {block("Верно ли, что 2 + 2 = 4? ✓", "Да", "Нет", "Не знаю", "Иногда"), kBaikal, kOcean})),
+         {{3, D::NotInCp1251}}, 0},
         {"more-blocks.txt", cp1251Lines(test({"2", "1"}, {kMoscow, kBaikal, kOcean})),
          {{13, D::LinesAfterLastBlock}}, 0},
         {"same-question.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, block("Столица России —", "Москва")})),
