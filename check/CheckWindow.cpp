@@ -2,7 +2,7 @@
 
 #include "check/Report.h"
 #include "check/TestChecker.h"
-#include "check/Texts.h"
+#include "runtime/RussianCount.h"
 #include "runtime/ShownText.h"
 #include "vcl/QtConvert.h"
 #include "window/Form1Layout.h"
@@ -77,9 +77,9 @@ std::string summary(const std::vector<TestReport>& reports)
         return "Ошибок и предупреждений нет";
     std::string text;
     if (errors)
-        text = texts::counted(errors, "ошибка", "ошибки", "ошибок");
+        text = runtime::counted(errors, "ошибка", "ошибки", "ошибок");
     if (warnings)
-        text += (text.empty() ? "" : ", ") + texts::counted(warnings, "предупреждение", "предупреждения", "предупреждений");
+        text += (text.empty() ? "" : ", ") + runtime::counted(warnings, "предупреждение", "предупреждения", "предупреждений");
     return text;
 }
 

@@ -138,24 +138,6 @@ const char* countName(Count count)
 
 } // namespace
 
-const char* plural(std::int64_t n, const char* one, const char* few, const char* many)
-{
-    const std::int64_t last2 = (n < 0 ? -n : n) % 100;
-    const std::int64_t last = last2 % 10;
-    if (last2 >= 11 && last2 <= 14)
-        return many;
-    if (last == 1)
-        return one;
-    if (last >= 2 && last <= 4)
-        return few;
-    return many;
-}
-
-std::string counted(std::int64_t n, const char* one, const char* few, const char* many)
-{
-    return num(n) + " " + plural(n, one, few, many);
-}
-
 Text Text::question(std::int32_t block)
 {
     return {"вопрос " + num(block)};

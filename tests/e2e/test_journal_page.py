@@ -285,7 +285,7 @@ class JournalPage(unittest.TestCase):
                         wrong[a - 1] += 1
             most = max(wrong)
             listed = "; ".join(f"«{answers[a]}»" for a in range(1, 4) if wrong[a] == most)
-            expected = "—" if most == 0 else listed + (" (каждый: " if wrong.count(most) > 1 else " (") + f"{most})"
+            expected = "—" if most == 0 else listed + (" (каждый:\xa0" if wrong.count(most) > 1 else " (") + f"{most})"
             self.assertEqual(rows[number - 1][5], expected)
         self.assertEqual(rows[3][5].count("«"), 3)
         explained = self.browser.evaluate("document.querySelector('dl.figures').textContent")
