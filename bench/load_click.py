@@ -25,6 +25,7 @@ from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from desktop import Desktop, Program, centre_of  # noqa: E402
+from paint import peak_memory_kib  # noqa: E402
 
 PROMPT = "Ввод данных"
 
@@ -56,14 +57,6 @@ def prompt_viewable(connection, atoms):
             if name and name.value.decode("utf-8", "replace") == PROMPT:
                 return True
     return False
-
-
-def peak_memory_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM")
 
 
 def measure(desktop, executable, data):
