@@ -1,10 +1,9 @@
 // Reading a test and writing a results file through the runtime's text files. Each figure
 // of reading is printed at the end beside its yardstick from the same run: open, read(2)
 // into memory and close of the same file.
-//
-// For every size in fresh memory, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072
-// (the reader maps its large buffers afresh anyway; the yardstick allocates with malloc).
-// The long answers' figures say how much of the process was in huge pages.
+// Run as it is, with the default allocator: the figures are those a user meets. The long
+// answers' figures say how much of the process was in huge pages.
+#include "quiz/TestFormat.h"
 #include "runtime/TextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +31,7 @@ std::string tempPath(const std::string& name)
 // A test file of `total` blocks; the first answer of block 1 is `longAnswer` bytes long.
 std::string writeTest(const std::string& name, int total, std::size_t longAnswer)
 {
-    const std::string path = tempPath(name);
+    std::string path = tempPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << total << "\r\n" << total - 1 << "\r\n";
     for (int i = 1; i <= total; ++i) {
@@ -61,25 +60,20 @@ long anonHugePagesKiB()
     return 0;
 }
 
-// What loading does with the file: two counts, then a question and four answers per block,
-// each text kept as the quiz keeps it. With `sampleHugePages`, returns the huge pages the
-// process holds while the test is open, else 0.
+// What loading does with the file: two counts, then the blocks read at once, a question and
+// four answers per block, each text kept as the quiz keeps it. With `sampleHugePages`,
+// returns the huge pages the process holds while the test is open, else 0.
 long loadTest(const std::string& path, bool sampleHugePages)
 {
     runtime::TextFile file;
     file.assign(path);
     file.reset();
-    const int total = file.readInteger();
-    file.skipLine();
-    file.readInteger();
-    file.skipLine();
-    std::string_view texts[5];
-    for (int i = 0; i < total; ++i) {
-        for (std::string_view& text : texts) {
-            text = file.readString();
-            file.skipLine();
-        }
-        benchmark::DoNotOptimize(texts);
+    const std::int32_t total = quiz::readCount(file).value;
+    quiz::readCount(file);
+    quiz::bufferBlocks(file, total);
+    for (std::int32_t i = 0; i < total; ++i) {
+        const quiz::Block block = quiz::readBlock(file);
+        benchmark::DoNotOptimize(block);
     }
     const long hugePages = sampleHugePages ? anonHugePagesKiB() : 0;
     file.close();
@@ -113,6 +107,20 @@ void BM_LoadTest100(benchmark::State& state)
     for (auto _ : state)
         loadTest(path, false);
     setBytes(state, path);
+    std::remove(path.c_str());
+}
+// The same test followed by 200 GiB of holes: loading reads the blocks and a bounded
+// amount ahead, never the holes.
+void BM_LoadTest100FollowedByHoles(benchmark::State& state)
+{
+    const std::string path = writeTest("100-holes.txt", 100, 0);
+    if (::truncate(path.c_str(), off_t(200) << 30) != 0) {
+        state.SkipWithError("the file system holds no file of 200 GiB");
+        std::remove(path.c_str());
+        return;
+    }
+    for (auto _ : state)
+        loadTest(path, false);
     std::remove(path.c_str());
 }
 void BM_ReadBytes100(benchmark::State& state)
@@ -292,6 +300,7 @@ private:
 
 BENCHMARK(BM_LoadTest100);
 BENCHMARK(BM_ReadBytes100);
+BENCHMARK(BM_LoadTest100FollowedByHoles);
 BENCHMARK(BM_LoadLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytesLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteResults);

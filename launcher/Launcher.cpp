@@ -112,6 +112,7 @@ std::string escapeValue(std::string_view text)
 {
     std::string escaped;
     for (const char c : text) {
+        // clang-format off
         switch (c) {
         case '\\': escaped += "\\\\"; break;
         case '\n': escaped += "\\n"; break;
@@ -119,6 +120,7 @@ std::string escapeValue(std::string_view text)
         case '\r': escaped += "\\r"; break;
         default: escaped += c;
         }
+        // clang-format on
     }
     return escaped;
 }
@@ -146,6 +148,7 @@ std::string desktopEntry(const Launcher& launcher)
     const std::string exec = quoteExecArgument(launcher.program.string()) + " " + mode +
                              quoteExecArgument(launcher.test.string());
     const std::string title = launcher.title + std::string(launcher.keyboardOnly ? kKeyboardOnlyTitle : "");
+    // clang-format off
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + escapeValue("Знаниметр: " + title) + "\n"
@@ -157,6 +160,7 @@ std::string desktopEntry(const Launcher& launcher)
            "Terminal=false\n"
            "Categories=Education;\n"
            "StartupWMClass=znanimetr\n";
+    // clang-format on
 }
 
 std::string fileName(const fs::path& test, const fs::path& resultsFolder, bool keyboardOnly)

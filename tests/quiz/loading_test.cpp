@@ -1,6 +1,8 @@
 #include "tests/quiz/QuizDriver.h"
+#include "tests/support/SystemCallFaults.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +111,27 @@ TEST(Loading, FormatDetailsOfTheTestFile)
     EXPECT_EQ(quiz.state().questions[5], "");
 }
 
+// Nothing after the last block is read: a test followed by 200 GiB of holes loads, its
+// blocks and a bounded amount ahead read.
+TEST(Loading, NothingAfterTheLastBlockIsRead)
+{
+    QuizDriver quiz;
+    const std::string path = quiz.path("test.txt");
+    testing_support::writeBytes(path, TestFile::numbered(3, 2).bytes());
+    ASSERT_EQ(::truncate(path.c_str(), off_t(200) << 30), 0);
+    std::size_t bytesRead = 0;
+    testing_support::SystemCallFaults faults;
+    faults.onRead(testing_support::SystemCallFaults::countRead(bytesRead));
+    quiz.dialogs.answer(path);
+    quiz.activate();
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 1);
+    EXPECT_EQ(quiz.state().questions[3], "Question 3");
+    EXPECT_EQ(quiz.state().answers[3][4], "Wrong 3.3");
+    EXPECT_LE(bytesRead, std::size_t(1) << 20);
+}
+
 TEST(Loading, EveryQuestionIsDrawnWhenThereIsOneMoreThanAsked)
 {
     QuizDriver quiz;
@@ -134,6 +157,7 @@ TEST(Loading, RefusalsAndFailuresLeaveStepZero)
         std::string bytes;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"101\r\n3\r\n", cp1251("Тест не загружен: в нём указано 101 вопросов, а допускается не больше 100.")},
         {"5\r\n-1\r\n", cp1251("Тест не загружен: число задаваемых вопросов -1 меньше нуля.")},
@@ -144,6 +168,7 @@ TEST(Loading, RefusalsAndFailuresLeaveStepZero)
         {"\xEF\xBB\xBF" "3\r\n2\r\n", "Invalid numeric input."},
         {"3\r\n2.5\r\n", "Invalid numeric input."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         QuizDriver quiz;
         testing_support::writeBytes(quiz.path("test.txt"), c.bytes);
