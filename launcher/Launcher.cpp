@@ -145,8 +145,8 @@ std::string quoteExecArgument(std::string_view argument)
 std::string desktopEntry(const Launcher& launcher)
 {
     const std::string mode = launcher.keyboardOnly ? std::string(kKeyboardOnlyOption) + " " : "";
-    const std::string exec = quoteExecArgument(launcher.program.string()) + " " + mode +
-                             quoteExecArgument(launcher.test.string());
+    const std::string exec = quoteExecArgument(launcher.program.string()) + " " + mode
+                             + quoteExecArgument(launcher.test.string());
     const std::string title = launcher.title + std::string(launcher.keyboardOnly ? kKeyboardOnlyTitle : "");
     // clang-format off
     return "[Desktop Entry]\n"
@@ -175,7 +175,10 @@ std::string fileName(const fs::path& test, const fs::path& resultsFolder, bool k
 
 int run(const LauncherRequest& request, const fs::path& program, std::ostream& out, std::ostream& err)
 {
-    Launcher launcher{program, runtime::shownPath(request.test), runtime::shownPath(request.resultsFolder), {},
+    Launcher launcher{program,
+                      runtime::shownPath(request.test),
+                      runtime::shownPath(request.resultsFolder),
+                      {},
                       request.keyboardOnly};
     launcher.title = request.title.value_or(launcher.test.filename().string());
     for (const std::string& problem :

@@ -78,8 +78,8 @@ public:
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE: {
             const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
-            writeLine("x11 core key %s keycode %d in 0x%x time %u", type == XCB_KEY_PRESS ? "press" : "release",
-                      key.detail, key.event, key.time);
+            writeLine("x11 core key %s keycode %d in 0x%x time %u",
+                      type == XCB_KEY_PRESS ? "press" : "release", key.detail, key.event, key.time);
             break;
         }
         case XCB_MAPPING_NOTIFY: {
@@ -119,11 +119,11 @@ private:
         case XCB_INPUT_BUTTON_PRESS:
         case XCB_INPUT_BUTTON_RELEASE: {
             const auto& button = reinterpret_cast<const xcb_input_button_press_event_t&>(event);
-            writeLine("x11 xinput %s button %u at %.1f,%.1f in 0x%x (root %.1f,%.1f) device %d source %d time %u",
-                      event.event_type == XCB_INPUT_BUTTON_PRESS ? "press" : "release", button.detail,
-                      fixed1616(button.event_x), fixed1616(button.event_y), button.event,
-                      fixed1616(button.root_x), fixed1616(button.root_y), button.deviceid, button.sourceid,
-                      button.time);
+            writeLine(
+                "x11 xinput %s button %u at %.1f,%.1f in 0x%x (root %.1f,%.1f) device %d source %d time %u",
+                event.event_type == XCB_INPUT_BUTTON_PRESS ? "press" : "release", button.detail,
+                fixed1616(button.event_x), fixed1616(button.event_y), button.event, fixed1616(button.root_x),
+                fixed1616(button.root_y), button.deviceid, button.sourceid, button.time);
             break;
         }
         case XCB_INPUT_DEVICE_CHANGED: {
@@ -203,7 +203,8 @@ void startInputLog()
         return;
     xcb_connection_t* connection = x11->connection();
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
-    static X11InputLog filter(xinput && xinput->present ? xinput->major_opcode : -1, xkbFirstEvent(connection));
+    static X11InputLog filter(xinput && xinput->present ? xinput->major_opcode : -1,
+                              xkbFirstEvent(connection));
     qGuiApp->installNativeEventFilter(&filter);
 }
 
@@ -219,8 +220,8 @@ void logDelivery(const QObject* receiver, const QEvent& event, bool held)
     const char* how = held ? "held back for" : "to";
     if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease) {
         const auto& key = static_cast<const QKeyEvent&>(event);
-        writeLine("qt %s key 0x%x \"%s\" %s %s", typeName(event.type()), key.key(), qPrintable(key.text()), how,
-                  describe(receiver).constData());
+        writeLine("qt %s key 0x%x \"%s\" %s %s", typeName(event.type()), key.key(), qPrintable(key.text()),
+                  how, describe(receiver).constData());
         return;
     }
     const auto& mouse = static_cast<const QMouseEvent&>(event);

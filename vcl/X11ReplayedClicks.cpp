@@ -61,8 +61,8 @@ private:
         if (event.deviceid == event.sourceid) {
             if (m_reports.size() == kMostReports)
                 m_reports.pop_front();
-            m_reports.push_back({event.event_type, event.sourceid, event.detail, event.time, event.root_x,
-                                 event.root_y});
+            m_reports.push_back(
+                {event.event_type, event.sourceid, event.detail, event.time, event.root_x, event.root_y});
             return;
         }
         while (!m_reports.empty() && m_reports.front().time + kLongestLag < event.time)

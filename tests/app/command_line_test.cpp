@@ -54,8 +54,8 @@ std::string describe(const app::Request& request)
             [](const app::CheckRequest& check) { return "check: " + list(check.files); },
             [](const app::CheckWindowRequest& check) { return "check-window: " + list(check.files); },
             [](const launcher::LauncherRequest& launcher) {
-                return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title " +
-                       orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "");
+                return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title "
+                       + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "");
             },
             [](const journal::JournalRequest& journal) {
                 return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output " +

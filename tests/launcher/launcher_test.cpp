@@ -117,7 +117,8 @@ public:
                 bool keyboardOnly = false) const
     {
         std::ostringstream out, err;
-        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title), keyboardOnly};
+        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title),
+                                                keyboardOnly};
         const int status = launcher::run(request, "/usr/bin/znanimetr", out, err);
         return {status, out.str(), err.str()};
     }
@@ -160,7 +161,8 @@ TEST(Launcher, TheKeyboardOnlyModeHasALauncherOfItsOwn)
     EXPECT_EQ(outcome.out, "Ярлык записан: " + keyboard.string() + "\n");
     const std::string entry = readBytes(keyboard.string());
     EXPECT_NE(entry.find("\nName=Знаниметр: 5 «А» (управление с клавиатуры)\n"), std::string::npos) << entry;
-    EXPECT_NE(entry.find("\nExec=/usr/bin/znanimetr --accessible " + test + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=/usr/bin/znanimetr --accessible " + test + "\n"), std::string::npos)
+        << entry;
     EXPECT_NE(entry.find("\nPath=" + results + "\n"), std::string::npos) << entry;
     EXPECT_EQ(readBytes(usual.string()).find("--accessible"), std::string::npos);
 }
