@@ -252,8 +252,11 @@ void CheckWindow::addRows(std::size_t index, const TestReport& report)
             cell(row, kLine)->setText(QString::number(problem.line));
         cell(row, kLine)->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
         cell(row, kKind)->setIcon(severityIcon(*style(), severity));
-        cell(row, kKind)->setText(fromUtf8(std::string(diagnosticInfo(problem.id).text)));
+        const QString kind = fromUtf8(std::string(diagnosticInfo(problem.id).text));
+        cell(row, kKind)->setText(kind);
         cell(row, kKind)->setToolTip(severityName(severity));
+        // What the icon and the colour say, for a screen reader.
+        cell(row, kKind)->setData(Qt::AccessibleTextRole, severityName(severity) + QStringLiteral(": ") + kind);
         cell(row, kKind)->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         cell(row, kMessage)->setText(fromUtf8(problem.message));
         cell(row, kMessage)->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -4,7 +4,8 @@ namespace runtime {
 
 const char* plural(std::int64_t n, const char* one, const char* few, const char* many)
 {
-    const std::int64_t last2 = (n < 0 ? -n : n) % 100;
+    // The remainder first: the least number has no positive counterpart.
+    const std::int64_t last2 = n < 0 ? -(n % 100) : n % 100;
     const std::int64_t last = last2 % 10;
     if (last2 >= 11 && last2 <= 14)
         return many;

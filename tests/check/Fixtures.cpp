@@ -7,15 +7,6 @@
 namespace testing_support {
 namespace {
 
-// Lines in Windows-1251 (written here in UTF-8), each ending with CR LF.
-std::string cp1251Lines(const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += cp1251(line) + "\r\n";
-    return bytes;
-}
-
 // Lines as they are (UTF-8 stays UTF-8), each ending with LF, as Linux editors save them.
 std::string utf8Lines(const std::vector<std::string>& lines)
 {
@@ -49,6 +40,14 @@ std::string withByte(std::string bytes, char marker, char byte)
 {
     bytes[bytes.find(marker)] = byte;
     return bytes;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
 }
 
 std::string longText(const std::string& words, int times)
@@ -180,28 +179,15 @@ std::vector<std::string> linesOf(const Style& style)
     return test({"8", "5"}, style);
 }
 
-// `lines` with lines[at] (1-based, as an editor numbers them) taken out or `text` put before it.
-std::vector<std::string> without(std::vector<std::string> lines, std::size_t at)
+std::vector<StyledTest> makeStyledTests()
 {
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
-    return lines;
+    return {{"informatics", linesOf(kInformatics)}, {"dashes", linesOf(kDashes)},
+            {"colons", linesOf(kColons)}, {"bare", linesOf(kBare)},
+            {"numbers", linesOf(kNumbers)}, {"long-answers", linesOf(kLongAnswers)},
+            {"sentences", linesOf(kSentences)}, {"numbered", linesOf(kNumbered)},
+            {"lower-case-answers", linesOf(kLowerCaseAnswers)}};
 }
-std::vector<std::string> with(std::vector<std::string> lines, std::size_t at, const std::string& text)
-{
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), text);
-    return lines;
-}
-// Line `at` split after its first `words` words onto two lines.
-std::vector<std::string> wrapped(std::vector<std::string> lines, std::size_t at, int words)
-{
-    std::string& line = lines[at - 1];
-    std::size_t split = 0;
-    for (int i = 0; i < words; ++i)
-        split = line.find(' ', split + 1);
-    const std::string rest = line.substr(split + 1);
-    line.erase(split);
-    return with(lines, at + 1, rest);
-}
+
 
 std::vector<Fixture> makeShiftFixtures()
 {
@@ -224,6 +210,9 @@ std::vector<Fixture> makeShiftFixtures()
         {"wrapped-question.txt", cp1251Lines(wrapped(informatics, 18, 2)), {{19, D::WrappedLine}}, 0},
         // The right answer of question 4 wrapped onto two lines (19 and 20).
         {"wrapped-answer.txt", utf8Lines(wrapped(informatics, 19, 1)), {{20, D::WrappedLine}}, 0},
+        // A line left out and a long tail after the last block (60 000 bytes of lines "x").
+        {"missing-long-tail.txt", utf8Lines(without(informatics, 17)) + repeated("x\n", 30000),
+         {{17, D::MissingLine}, {43, D::LinesAfterLastBlock}}, 1},
         // A question of the numbered style wrapped.
         {"wrapped-numbered.txt", cp1251Lines(wrapped(linesOf(kNumbered), 8, 3)), {{9, D::WrappedLine}}, 0},
     };
@@ -232,18 +221,13 @@ std::vector<Fixture> makeShiftFixtures()
 std::vector<Fixture> makeCleanStyleFixtures()
 {
     using D = check::Diagnostic;
-    const std::pair<const char*, const Style*> styles[] = {
-        {"informatics", &kInformatics}, {"dashes", &kDashes}, {"colons", &kColons},
-        {"bare", &kBare}, {"numbers", &kNumbers}, {"long-answers", &kLongAnswers},
-        {"sentences", &kSentences}, {"numbered", &kNumbered}, {"lower-case-answers", &kLowerCaseAnswers}};
     std::vector<Fixture> fixtures;
-    for (const auto& [name, style] : styles) {
-        const auto lines = linesOf(*style);
-        fixtures.push_back({std::string(name) + ".txt", cp1251Lines(lines), {}, 0});
+    for (const auto& [name, lines] : styledTests()) {
+        fixtures.push_back({name + ".txt", cp1251Lines(lines), {}, 0});
         // A note after the last block and a last answer forgotten are what they are, no shift.
-        fixtures.push_back({std::string(name) + "-note.txt", cp1251Lines(with(lines, 43, "Конец теста")),
+        fixtures.push_back({name + "-note.txt", cp1251Lines(with(lines, 43, "Конец теста")),
                             {{43, D::LinesAfterLastBlock}}, 0});
-        fixtures.push_back({std::string(name) + "-short.txt", utf8Lines(without(lines, 42)),
+        fixtures.push_back({name + "-short.txt", utf8Lines(without(lines, 42)),
                             {{42, D::EndsInsideBlock}}, 1});
     }
     return fixtures;
@@ -350,6 +334,43 @@ const std::vector<Fixture>& checkerFixtures()
 {
     static const std::vector<Fixture> fixtures = makeFixtures();
     return fixtures;
+}
+
+std::string cp1251Lines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += cp1251(line) + "\r\n";
+    return bytes;
+}
+
+std::vector<std::string> without(std::vector<std::string> lines, std::size_t at)
+{
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
+    return lines;
+}
+
+std::vector<std::string> with(std::vector<std::string> lines, std::size_t at, const std::string& text)
+{
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), text);
+    return lines;
+}
+
+std::vector<std::string> wrapped(std::vector<std::string> lines, std::size_t at, int words)
+{
+    std::string& line = lines[at - 1];
+    std::size_t split = 0;
+    for (int i = 0; i < words; ++i)
+        split = line.find(' ', split + 1);
+    const std::string rest = line.substr(split + 1);
+    line.erase(split);
+    return with(lines, at + 1, rest);
+}
+
+const std::vector<StyledTest>& styledTests()
+{
+    static const std::vector<StyledTest> tests = makeStyledTests();
+    return tests;
 }
 
 const std::vector<Fixture>& shiftFixtures()

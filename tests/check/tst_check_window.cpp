@@ -136,6 +136,10 @@ private slots:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Severity severity = check::severityOf(problems[i].id);
             QCOMPARE(iconImage(table->item(rows[i], 1)->icon()), severityImage(severity));
+            // A screen reader hears what the icon and the colour show.
+            QCOMPARE(table->item(rows[i], 1)->data(Qt::AccessibleTextRole).toString(),
+                     QString::fromUtf8(std::string(check::severityWord(severity)) + ": ")
+                         + table->item(rows[i], 1)->text());
             for (int column = 0; column < 3; ++column) {
                 const QColor colour = table->item(rows[i], column)->foreground().color();
                 QCOMPARE(colour, severity == Severity::Error ? QColor(0xB0, 0x00, 0x00) : QColor(0x8A, 0x5A, 0x00));

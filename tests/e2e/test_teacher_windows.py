@@ -28,8 +28,10 @@ BROKEN_TEST = "".join(line + "\r\n" for line in [
     "Какой океан омывает Россию с севера? ", "Северный Ледовитый", "Тихий", "Атлантический", "Индийский",
 ]).encode("cp1251")
 MENDED_TEST = BROKEN_TEST.replace(b"\r\n\r\n", "\r\nЛадожское озеро\r\n".encode("cp1251")).replace(b"? \r\n", b"?\r\n")
-# The kinds the check window shows for the broken test, from the checker's table.
-BROKEN_KINDS = {"пустая строка на месте вопроса или ответа", "пробелы в начале или в конце текста"}
+# The kinds the check window shows for the broken test, from the checker's table, as a screen
+# reader tells them: with what the icon and the colour show.
+BROKEN_KINDS = {"ошибка: пустая строка на месте вопроса или ответа",
+                "предупреждение: пробелы в начале или в конце текста"}
 
 
 def russian(env, locales):
