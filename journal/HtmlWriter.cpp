@@ -133,9 +133,9 @@ std::string pupilTable(const ClassJournal& journal)
                 cells[i] = cells[i].substr(0, note + 1) + noBreaks(cells[i].substr(note + 1));
             html += note != std::string::npos ? "<td class=\"number noted\">"
                     : number                  ? "<td class=\"number\">"
-                    : i == kModifiedColumn ? "<td class=\"date\">"
-                    : i == kStateColumn    ? "<td class=\"state\">"
-                                           : "<td>";
+                    : i == kModifiedColumn    ? "<td class=\"date\">"
+                    : i == kStateColumn       ? "<td class=\"state\">"
+                                              : "<td>";
             if (i == kNameColumn)
                 html += "<a href=\"#" + pupilAnchor(index) + "\">" + htmlText(cells[i]) + "</a>";
             else
