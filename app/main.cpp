@@ -19,6 +19,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelt out for compilers without deduction from an aggregate's bases (clang before 17).
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The quiz: Qt takes its own options out of the command line first.
 int runQuiz(int argc, char** argv)
