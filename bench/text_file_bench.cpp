@@ -149,30 +149,58 @@ void BM_ReadBytesLongAnswer(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-// A whole results file of 99 questions: the count, two lines per question, the summary.
+// Writes a whole results file of 99 questions at `path`: the count, two lines per
+// question, the summary.
+void writeResults(const std::string& path)
+{
+    const std::string question = "Question number 42 of the test, long enough to be realistic?";
+    const std::string answer = "The right answer";
+    runtime::TextFile file;
+    file.assign(path);
+    file.rewrite();
+    file.write(99);
+    file.writeLineEnd();
+    for (int i = 0; i < 99; ++i) {
+        file.write(question);
+        file.writeLineEnd();
+        file.write(answer);
+        file.writeLineEnd();
+    }
+    file.write("Summary");
+    file.writeLineEnd();
+    file.close();
+}
+
+// A first attempt: the name is free (removed before each run).
 void BM_WriteResults(benchmark::State& state)
 {
     const std::string path = tempPath("results");
-    const std::string question = "Question number 42 of the test, long enough to be realistic?";
-    const std::string answer = "The right answer";
     for (auto _ : state) {
-        runtime::TextFile file;
-        file.assign(path);
-        file.rewrite();
-        file.write(99);
-        file.writeLineEnd();
-        for (int i = 0; i < 99; ++i) {
-            file.write(question);
-            file.writeLineEnd();
-            file.write(answer);
-            file.writeLineEnd();
-        }
-        file.write("Summary");
-        file.writeLineEnd();
-        file.close();
+        std::remove(path.c_str());
+        writeResults(path);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize(path)));
     std::remove(path.c_str());
+}
+
+// A retake in a class folder of `range(0)` other files: the earlier file is moved to
+// NAME.~1~ (removed again after each run, so that the folder keeps its size).
+void BM_WriteResultsRetake(benchmark::State& state)
+{
+    const std::string folder = tempPath("class");
+    ::mkdir(folder.c_str(), 0700);
+    for (int i = 0; i < state.range(0); ++i)
+        std::ofstream(folder + "/pupil " + std::to_string(i)) << "1\r\n";
+    const std::string path = folder + "/retaking";
+    writeResults(path);
+    for (auto _ : state) {
+        writeResults(path);
+        std::remove((path + ".~1~").c_str());
+    }
+    for (int i = 0; i < state.range(0); ++i)
+        std::remove((folder + "/pupil " + std::to_string(i)).c_str());
+    std::remove(path.c_str());
+    ::rmdir(folder.c_str());
 }
 
 // Prints the usual table, then each figure beside its yardstick: the median of repetitions
@@ -250,6 +278,7 @@ BENCHMARK(BM_ReadBytes100);
 BENCHMARK(BM_LoadLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytesLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteResults);
+BENCHMARK(BM_WriteResultsRetake)->Arg(0)->Arg(10000);
 
 // --no_huge_pages: the figures a kernel without transparent huge pages would give.
 int main(int argc, char** argv)

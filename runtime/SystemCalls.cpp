@@ -1,5 +1,6 @@
 #include "runtime/SystemCalls.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,11 +17,17 @@ int lockFile(int fd, int command, struct flock* lock)
     return ::fcntl(fd, command, lock);
 }
 
+int renameWithoutReplacing(const char* from, const char* to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
 } // namespace
 
 const SystemCalls& realSystemCalls()
 {
-    static const SystemCalls calls{openFile, ::read, ::write, ::close, ::fstat, lockFile, ::ftruncate};
+    static const SystemCalls calls{openFile, ::read, ::write, ::close, ::fstat, lockFile,
+                                   renameWithoutReplacing, ::link, ::unlink};
     return calls;
 }
 

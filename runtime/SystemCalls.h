@@ -16,7 +16,10 @@ struct SystemCalls {
     int (*fstat)(int fd, struct stat* status);
     // fcntl with a lock command (F_OFD_SETLK, F_OFD_GETLK).
     int (*lock)(int fd, int command, struct flock* lock);
-    int (*ftruncate)(int fd, off_t length);
+    // rename that fails with EEXIST instead of replacing `to` (renameat2, RENAME_NOREPLACE).
+    int (*renameNoReplace)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
+    int (*unlink)(const char* path);
 };
 
 // The table in use; it starts with the real calls.

@@ -2,6 +2,7 @@
 
 #include "runtime/Cp1251.h"
 #include "runtime/IoError.h"
+#include "runtime/NumberedBackup.h"
 #include "runtime/Numbers.h"
 #include "runtime/SystemCalls.h"
 
@@ -114,13 +115,8 @@ void TextFile::rewrite()
     if (isBlank(m_name))
         throw EInOutError(kInvalidFilename);
     const std::string path = cp1251ToUtf8(m_name);
-    // Not emptied yet: nothing changes before the file is known to be this one's to write.
-    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // ENXIO: a FIFO that nobody reads, a socket, a device that is not there.
-        throw EInOutError(errno == ENXIO ? kFileNotOpenForOutput
-                                         : ioErrorFromErrno(errno, IoOperation::Create));
-    }
+    // Nothing changes before the file is known to be this one's to write.
+    const int fd = openForOutput(path, O_CREAT);
     int refusal = 0;
     struct stat status{};
     if (systemCalls().fstat(fd, &status) != 0)
@@ -129,13 +125,52 @@ void TextFile::rewrite()
         refusal = kFileNotOpenForOutput;
     else if (!lockWholeFile(fd, F_WRLCK)) // held by a reader too, in this process or another
         refusal = kSharingViolation;
-    else if (systemCalls().ftruncate(fd, 0) != 0)
+    else if (systemCalls().fstat(fd, &status) != 0) // its size now that no quiz writes it
         refusal = ioErrorFromErrno(errno, IoOperation::Create);
     if (refusal != 0) {
         systemCalls().close(fd);
         throw EInOutError(refusal);
     }
-    adopt(fd, Mode::Output);
+    adopt(status.st_size == 0 ? fd : replaceKeepingBackup(path, fd, status), Mode::Output);
+}
+
+int TextFile::openForOutput(const std::string& path, int flags)
+{
+    // Never through a symbolic link: a planted one would send the output into its target.
+    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    if (error == ENXIO) // a FIFO that nobody reads, a socket, a device that is not there
+        throw EInOutError(kFileNotOpenForOutput);
+    struct stat status{};
+    if (error == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+        throw EInOutError(kAccessDenied);
+    if (error == EEXIST) // created exclusively: another program made the file meanwhile
+        throw EInOutError(kSharingViolation);
+    throw EInOutError(ioErrorFromErrno(error, IoOperation::Create));
+}
+
+int TextFile::replaceKeepingBackup(const std::string& path, int heldFd, const struct stat& held)
+{
+    // Each step leaves the earlier file whole under one of its two names: it is moved only
+    // while locked and only while `path` still names it, and the new file comes under
+    // `path` only where `path` is free.
+    int refusal = 0;
+    struct stat named{};
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        refusal = kSharingViolation; // another program moved it aside meanwhile
+    else if (const int error = moveToNumberedBackup(path); error != 0)
+        refusal = ioErrorFromErrno(error, IoOperation::Create);
+    systemCalls().close(heldFd);
+    if (refusal != 0)
+        throw EInOutError(refusal);
+    const int fd = openForOutput(path, O_CREAT | O_EXCL);
+    if (!lockWholeFile(fd, F_WRLCK)) { // another program opened the new file first
+        systemCalls().close(fd);
+        throw EInOutError(kSharingViolation);
+    }
+    return fd;
 }
 
 void TextFile::adopt(int fd, Mode mode)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace runtime {
 
 // Every operation but reset() ends with the I/O check: on failure it throws EInOutError
@@ -38,11 +40,14 @@ public:
     // fails with 104. A file already open is closed first.
     void reset() noexcept;
 
-    // Creates the file for writing, emptying an existing one, and holds an exclusive lock on
-    // it until it is closed. An empty name, or one of only spaces, is refused with 3 (Invalid
-    // filename); a name that is not a regular file (a FIFO, a socket, a device) with 105; a
-    // file open for reading here or locked by another program with 32, left as it was. A
-    // file already open is closed first.
+    // Creates the file for writing and holds an exclusive lock on it until it is closed. An
+    // existing empty file is taken as it is; an existing file with something in it is kept
+    // as NAME.~N~, the next numbered backup, and the file is made anew. Never through a
+    // symbolic link: a name that is one is refused with 5 and its target left alone. An
+    // empty name, or one of only spaces, is refused with 3 (Invalid filename), as is one too
+    // long to have a backup; a name that is not a regular file (a FIFO, a socket, a device)
+    // with 105; a file open for reading here or locked by another program with 32. A refused
+    // name is left as it was. A file already open is closed first.
     void rewrite();
 
     // Reads a number: skips every byte 0..32 across lines, takes the run of bytes above 32
@@ -122,6 +127,12 @@ private:
     // Writes out what is buffered for output, reporting a failure on standard error.
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
+    // Opens `path` for writing with `flags` added, never through a symbolic link nor blocking;
+    // throws the error of a failed opening.
+    static int openForOutput(const std::string& path, int flags);
+    // Moves the file that `heldFd` holds locked, `held` its status, from `path` to its next
+    // numbered backup, closes `heldFd` and returns a new file at `path`, locked.
+    static int replaceKeepingBackup(const std::string& path, int heldFd, const struct stat& held);
     // Takes the descriptor just opened as this file's, in `mode`.
     void adopt(int fd, Mode mode);
     // Writes out what every file open for output has buffered and closes it; run when the

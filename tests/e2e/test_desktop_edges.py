@@ -1,5 +1,5 @@
 """End-to-end tests at the edges of a real desktop: input made at once after a prompt, while
-the program or the window manager lags; two programs on one folder; special files; the
+the program or the window manager lags; two programs on one folder; a retake; special files; the
 display going away; the windowed controls over a label; the error box's caption."""
 
 import os
@@ -162,6 +162,40 @@ class EdgesTest(unittest.TestCase):
         with open(first.path("test.txt"), "rb") as file:
             self.assertEqual(file.read(), test)
         self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanova", "test.txt"])
+
+    def test_3_a_retake_keeps_the_first_file_and_a_second_program_on_it_is_refused(self):
+        test = test_file(5, 4, SAME_ANSWERS)
+        first = self.start({"test.txt": test})
+        first.load("test.txt", "Ivanov")
+        first.answer(1, 2, 3, 4)
+        earlier = self.finish(first, "Ivanov")
+
+        retake = self.start(folder=first.folder)
+        retake.load("test.txt", "Ivanov")
+        retake.answer(2, 3)
+        with open(first.path("Ivanov.~1~"), "rb") as file:
+            self.assertEqual(file.read(), earlier)
+        # A second program on the name while the retake holds it: refused, nothing moved.
+        second = self.start(folder=first.folder)
+        second.load("test.txt", "Ivanov", main_follows=False)
+        second.wait_window(second.error_title)
+        second.shot("name-held-by-a-retake")
+        second.key("Return")
+        second.wait_gone(second.error_title)
+        self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanov.~1~", "test.txt"])
+        second.wait_active_main()
+        second.click_next()
+        second.answer_input("Ivanova")
+        second.answer(4, 3, 2, 1)
+        whole = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
+        self.assertEqual(results_shape(self.finish(second, "Ivanova")), whole)
+
+        retake.desktop.xdotool("windowactivate", "--sync", retake.main)
+        retake.answer(4, 1)
+        self.assertEqual(results_shape(self.finish(retake, "Ivanov")), whole)
+        with open(first.path("Ivanov.~1~"), "rb") as file:
+            self.assertEqual(file.read(), earlier)
+        self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanov.~1~", "Ivanova", "test.txt"])
 
     def test_4_special_files_never_block_the_window(self):
         def fifo(program):

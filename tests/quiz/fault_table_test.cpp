@@ -20,6 +20,8 @@ enum class Site {
     OpenTest,      // click 1: the test file cannot be opened
     ReadTest,      // click 1: reading it fails
     CreateResults, // click 1: the results file cannot be created
+    MoveEarlier,   // click 1, a retake: the earlier file cannot be moved to NAME.~1~
+    CreateAfterMove, // click 1, a retake: the new file cannot be made once it is moved
     WriteLog,      // click 2: the block completed by logging question 1
     WriteSummary,  // click 4: the block completed by the summary's first line
     WriteClose,    // click 4: the tail written out when the results file is closed
@@ -36,6 +38,10 @@ const char* siteName(Site site)
         return "Read";
     case Site::CreateResults:
         return "Create";
+    case Site::MoveEarlier:
+        return "MoveEarlier";
+    case Site::CreateAfterMove:
+        return "CreateAfterMove";
     case Site::WriteLog:
         return "WriteLog";
     case Site::WriteSummary:
@@ -90,7 +96,8 @@ public:
         , m_resultsPath(std::move(resultsPath))
     {
         m_faults.onOpen([this](const char* path, int flags, mode_t mode) {
-            if ((path == m_testPath && fails(Site::OpenTest)) || (path == m_resultsPath && fails(Site::CreateResults)))
+            if ((path == m_testPath && fails(Site::OpenTest)) || (path == m_resultsPath && fails(Site::CreateResults))
+                || (path == m_resultsPath && (flags & O_EXCL) && fails(Site::CreateAfterMove)))
                 return -1;
             const int fd = runtime::realSystemCalls().open(path, flags, mode);
             if (path == m_testPath)
@@ -98,6 +105,11 @@ public:
             else if (path == m_resultsPath)
                 m_resultsFd = fd;
             return fd;
+        });
+        m_faults.onRename([this](const char* from, const char* to) {
+            if (from == m_resultsPath && fails(Site::MoveEarlier))
+                return -1;
+            return runtime::realSystemCalls().renameNoReplace(from, to);
         });
         m_faults.onRead([this](int fd, void* data, size_t count) -> ssize_t {
             if (fd == m_testFd && fails(Site::ReadTest))
@@ -163,6 +175,8 @@ int clickOf(Site site)
     case Site::OpenTest:
     case Site::ReadTest:
     case Site::CreateResults:
+    case Site::MoveEarlier:
+    case Site::CreateAfterMove:
         return 1;
     case Site::WriteLog:
         return 2;
@@ -183,6 +197,15 @@ bool beforeTheNamePrompt(Site site)
     return site == Site::OpenTest || site == Site::ReadTest;
 }
 
+// Whether the failure comes when a results file of an earlier attempt is there.
+bool retaking(Site site)
+{
+    return site == Site::MoveEarlier || site == Site::CreateAfterMove;
+}
+
+// The file of an earlier attempt under the same name.
+const std::string kEarlier = "3\r\nan earlier attempt\r\n";
+
 // Runs the quiz: right, wrong, right. With a case, its fault is armed for its click, and
 // its error box expected. Returns the results file as the end of the program leaves it.
 std::string runQuiz(const Case* fault)
@@ -190,6 +213,9 @@ std::string runQuiz(const Case* fault)
     QuizDriver quiz;
     quiz.form.show();
     const std::string resultsPath = quiz.path("results");
+    const std::string backupPath = resultsPath + ".~1~";
+    if (fault && retaking(fault->site))
+        testing_support::writeBytes(resultsPath, kEarlier);
     Injector injector(quiz.path("test.txt"), resultsPath);
     quiz.start(longQuestions());
     const int answers[] = {0, 1, 2, 1}; // by click: 1 right, 2 wrong
@@ -222,6 +248,17 @@ std::string runQuiz(const Case* fault)
             quiz.dialogs.answer(resultsPath); // asked again
             quiz.click();
             EXPECT_EQ(quiz.step(), 1);
+            break;
+        case Site::MoveEarlier:
+        case Site::CreateAfterMove:
+            // The earlier attempt is whole, under its name or already under its backup's.
+            EXPECT_EQ(quiz.step(), 0);
+            EXPECT_EQ(readBytes(fault->site == Site::MoveEarlier ? resultsPath : backupPath), kEarlier);
+            EXPECT_NE(std::filesystem::exists(resultsPath), std::filesystem::exists(backupPath));
+            quiz.dialogs.answer(resultsPath);
+            quiz.click();
+            EXPECT_EQ(quiz.step(), 1);
+            EXPECT_EQ(readBytes(backupPath), kEarlier);
             break;
         case Site::WriteLog:
             // The question stays up, not scored; the next click logs it whole and once.
@@ -257,6 +294,8 @@ std::string runQuiz(const Case* fault)
         }
     }
     quiz.endProgram(); // the close box, for the runs that did not end
+    const std::size_t files = std::distance(std::filesystem::directory_iterator(quiz.dir.path()), {});
+    EXPECT_EQ(files, fault && retaking(fault->site) ? 3u : 2u) << "the test, the results and any backup";
     return readBytes(resultsPath);
 }
 
@@ -294,6 +333,20 @@ const Case kRows[] = {
     {Site::CreateResults, ETXTBSY, "I/O error 32."},
     {Site::CreateResults, EBUSY, "I/O error 32."},
     {Site::CreateResults, EILSEQ, "I/O error 123."},
+    {Site::MoveEarlier, EACCES, "File access denied."},
+    {Site::MoveEarlier, EPERM, "File access denied."},
+    {Site::MoveEarlier, EROFS, "File access denied."},
+    {Site::MoveEarlier, ENAMETOOLONG, "Invalid filename."},
+    {Site::MoveEarlier, ENOSPC, "I/O error 112."},
+    {Site::MoveEarlier, EDQUOT, "I/O error 112."},
+    {Site::MoveEarlier, EBUSY, "I/O error 32."},
+    {Site::MoveEarlier, EIO, "I/O error 29."},
+    {Site::CreateAfterMove, EEXIST, "I/O error 32."},
+    {Site::CreateAfterMove, ENOSPC, "I/O error 112."},
+    {Site::CreateAfterMove, EDQUOT, "I/O error 112."},
+    {Site::CreateAfterMove, EMFILE, "Too many open files."},
+    {Site::CreateAfterMove, EACCES, "File access denied."},
+    {Site::CreateAfterMove, EIO, "I/O error 29."},
     {Site::WriteLog, ENOSPC, "I/O error 112."},
     {Site::WriteLog, EDQUOT, "I/O error 112."},
     {Site::WriteLog, EIO, "I/O error 29."},

@@ -160,25 +160,6 @@ TEST(QuizRun, EmptyAnswerChosenGivesAnEmptyLine)
               lines({"1", "Which is empty?", "", kSummaryCount, "1", kSummaryGrade, "3"}));
 }
 
-TEST(QuizRun, SameNameTwiceKeepsOnlyTheSecondRun)
-{
-    testing_support::TempDir shared;
-    const std::string results = shared.file("Ivanova Maria");
-    for (int run = 0; run < 2; ++run) {
-        QuizDriver quiz;
-        quiz.start(TestFile::numbered(run == 0 ? 3 : 2, run == 0 ? 2 : 1));
-        quiz.dialogs.answer(results);
-        quiz.click();
-        for (int i = 0; i < (run == 0 ? 2 : 1); ++i) {
-            quiz.choose(quiz.rightPosition());
-            quiz.click();
-        }
-    }
-    const std::string bytes = readBytes(results);
-    EXPECT_EQ(bytes.substr(0, 3), "1\r\n");
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7);
-}
-
 TEST(QuizRun, RightAnswerStandsAtEveryPosition)
 {
     QuizDriver quiz;

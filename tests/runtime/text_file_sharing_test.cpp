@@ -82,14 +82,20 @@ TEST_F(TextFileSharing, TheOpenTestCannotBeCreatedUnderAnyOfItsNames)
     openTest();
     std::filesystem::create_hard_link(m_testPath, m_dir.file("hard link"));
     std::filesystem::create_symlink(m_testPath, m_dir.file("symbolic link"));
-    for (const std::string& name : {m_testPath, m_dir.file("hard link"), m_dir.file("symbolic link"),
-                                   m_dir.file(".") + "/test.txt"}) {
+    const std::pair<std::string, runtime::IoErrorCode> names[] = {
+        {m_testPath, runtime::kSharingViolation},
+        {m_dir.file("hard link"), runtime::kSharingViolation},
+        {m_dir.file(".") + "/test.txt", runtime::kSharingViolation},
+        {m_dir.file("symbolic link"), runtime::kAccessDenied}, // never followed at all
+    };
+    for (const auto& [name, number] : names) {
         SCOPED_TRACE(name);
         m_results.assign(name);
-        EXPECT_INOUT_ERROR(m_results.rewrite(), runtime::kSharingViolation);
+        EXPECT_INOUT_ERROR(m_results.rewrite(), number);
         EXPECT_FALSE(m_results.isOpen());
         EXPECT_EQ(readBytes(m_testPath), kTest);
     }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 3) << "nothing renamed";
     EXPECT_EQ(m_test.readInteger(), 2); // the test is still open and unread
 }
 
@@ -102,16 +108,21 @@ TEST_F(TextFileSharing, AResultsFileAnotherProgramHoldsStaysAsItWas)
     m_results.assign(m_resultsPath);
     EXPECT_INOUT_ERROR(m_results.rewrite(), runtime::kSharingViolation);
     EXPECT_EQ(readBytes(m_resultsPath), otherResults);
+    EXPECT_FALSE(std::filesystem::exists(m_resultsPath + ".~1~")) << "moved aside while held";
 }
 
 TEST_F(TextFileSharing, TheResultsFileIsLockedForWritingUntilClosed)
 {
-    writeBytes(m_resultsPath, "an older run's results, longer than the new ones\r\n");
+    const std::string older = "an older run's results, longer than the new ones\r\n";
+    writeBytes(m_resultsPath, older);
     m_results.assign(m_resultsPath);
     m_results.rewrite();
     OtherOpening journal(m_resultsPath, O_RDONLY);
     EXPECT_EQ(journal.conflictingLock(F_RDLCK), F_WRLCK);
-    EXPECT_EQ(readBytes(m_resultsPath), ""); // emptied once the lock was taken
+    EXPECT_EQ(readBytes(m_resultsPath), ""); // a new file; the older one kept aside
+    EXPECT_EQ(readBytes(m_resultsPath + ".~1~"), older);
+    OtherOpening backup(m_resultsPath + ".~1~", O_RDONLY);
+    EXPECT_EQ(backup.conflictingLock(F_WRLCK), F_UNLCK) << "the backup is not held";
     m_results.write("1");
     m_results.writeLineEnd();
     m_results.close();

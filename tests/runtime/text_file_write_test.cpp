@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,13 +60,27 @@ TEST_F(TextFileWrite, WholeBlocksOf128BytesGoOutAtOnce)
     EXPECT_EQ(readBytes(m_path), line + "\r\n" + line + "\r\n");
 }
 
-TEST_F(TextFileWrite, ExistingFileIsEmptied)
+TEST_F(TextFileWrite, AnExistingFileIsKeptAsItsNumberedBackup)
 {
-    testing_support::writeBytes(m_dir.file("results"), "old contents of a longer file\r\n");
+    const std::string older = "old contents of a longer file\r\n";
+    testing_support::writeBytes(m_dir.file("results"), older);
     create();
     writeLine("new");
     m_file.close();
     EXPECT_EQ(readBytes(m_path), "new\r\n");
+    EXPECT_EQ(readBytes(m_path + ".~1~"), older);
+}
+
+TEST_F(TextFileWrite, AnExistingEmptyFileIsTakenAsItIs)
+{
+    testing_support::writeBytes(m_dir.file("results"), "");
+    ASSERT_EQ(::chmod(m_dir.file("results").c_str(), 0640), 0);
+    create();
+    writeLine("new");
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), "new\r\n");
+    EXPECT_EQ(std::filesystem::status(m_path).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 1);
 }
 
 TEST_F(TextFileWrite, FullDiskFailsAtTheWriteThatCompletesABlock)

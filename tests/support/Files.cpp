@@ -31,6 +31,21 @@ void writeBytes(const std::string& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
+std::map<std::string, std::string> folderEntries(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string& shown = entries[entry.path().filename().string()];
+        if (entry.is_symlink())
+            shown = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            shown = readBytes(entry.path().string());
+        else
+            shown = entry.is_directory() ? "<folder>" : "<other>";
+    }
+    return entries;
+}
+
 std::string readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -22,6 +23,10 @@ private:
 };
 
 void writeBytes(const std::string& path, const std::string& bytes);
+
+// What a folder holds, by name: a file's bytes, "-> TARGET" for a symbolic link (never
+// followed), "<folder>" for a folder, "<other>" for anything else.
+std::map<std::string, std::string> folderEntries(const std::filesystem::path& folder);
 std::string readBytes(const std::string& path);
 
 // Windows-1251 bytes of UTF-8 text, for fixtures written in readable form.

@@ -10,6 +10,10 @@ SystemCallFaults::OpenCall g_open;
 SystemCallFaults::WriteCall g_write;
 SystemCallFaults::ReadCall g_read;
 SystemCallFaults::CloseCall g_close;
+SystemCallFaults::LockCall g_lock;
+SystemCallFaults::RenameCall g_rename;
+SystemCallFaults::RenameCall g_link;
+SystemCallFaults::UnlinkCall g_unlink;
 
 int openHook(const char* path, int flags, mode_t mode)
 {
@@ -27,6 +31,22 @@ int closeHook(int fd)
 {
     return g_close(fd);
 }
+int lockHook(int fd, int command, struct flock* lock)
+{
+    return g_lock(fd, command, lock);
+}
+int renameHook(const char* from, const char* to)
+{
+    return g_rename(from, to);
+}
+int linkHook(const char* from, const char* to)
+{
+    return g_link(from, to);
+}
+int unlinkHook(const char* path)
+{
+    return g_unlink(path);
+}
 
 } // namespace
 
@@ -39,6 +59,10 @@ SystemCallFaults::~SystemCallFaults()
     g_write = nullptr;
     g_read = nullptr;
     g_close = nullptr;
+    g_lock = nullptr;
+    g_rename = nullptr;
+    g_link = nullptr;
+    g_unlink = nullptr;
 }
 
 void SystemCallFaults::onOpen(OpenCall call)
@@ -63,6 +87,30 @@ void SystemCallFaults::onClose(CloseCall call)
 {
     g_close = std::move(call);
     runtime::systemCalls().close = closeHook;
+}
+
+void SystemCallFaults::onLock(LockCall call)
+{
+    g_lock = std::move(call);
+    runtime::systemCalls().lock = lockHook;
+}
+
+void SystemCallFaults::onRename(RenameCall call)
+{
+    g_rename = std::move(call);
+    runtime::systemCalls().renameNoReplace = renameHook;
+}
+
+void SystemCallFaults::onLink(RenameCall call)
+{
+    g_link = std::move(call);
+    runtime::systemCalls().link = linkHook;
+}
+
+void SystemCallFaults::onUnlink(UnlinkCall call)
+{
+    g_unlink = std::move(call);
+    runtime::systemCalls().unlink = unlinkHook;
 }
 
 SystemCallFaults::OpenCall SystemCallFaults::failOpen(int errnoValue)

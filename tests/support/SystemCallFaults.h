@@ -20,11 +20,19 @@ public:
     using WriteCall = std::function<ssize_t(int, const void*, size_t)>;
     using ReadCall = std::function<ssize_t(int, void*, size_t)>;
     using CloseCall = std::function<int(int)>;
+    using LockCall = std::function<int(int, int, struct flock*)>;
+    // renameNoReplace, link: from, to.
+    using RenameCall = std::function<int(const char*, const char*)>;
+    using UnlinkCall = std::function<int(const char*)>;
 
     void onOpen(OpenCall call);
     void onWrite(WriteCall call);
     void onRead(ReadCall call);
     void onClose(CloseCall call);
+    void onLock(LockCall call);
+    void onRename(RenameCall call);
+    void onLink(RenameCall call);
+    void onUnlink(UnlinkCall call);
 
     // A replacement that fails with `errnoValue`.
     static OpenCall failOpen(int errnoValue);
