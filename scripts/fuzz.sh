@@ -28,9 +28,9 @@ printf '%s\n' "$targets" | {
     while IFS=: read -r target seeds; do
         mkdir -p "build-fuzz/corpus/$target"
         echo "== $target: $each s"
-        # Qt's and the system libraries' own leaks at exit are not the targets'.
+        # Leaks count, but not the system libraries' own (the tests' suppressions).
         # shellcheck disable=SC2086 # the seed folders are words
-        if ! ASAN_OPTIONS=detect_leaks=0 "build-fuzz/fuzz/$target" \
+        if ! LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" "build-fuzz/fuzz/$target" \
             -max_total_time="$each" -print_final_stats=1 -artifact_prefix="build-fuzz/$target-" \
             "build-fuzz/corpus/$target" $seeds; then
             failed="$failed $target"

@@ -306,14 +306,20 @@ class HostileFolder(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/applications"))
                          and os.listdir(os.path.join(self.home, ".local/share/applications")))
 
-    def test_launcher_of_a_folder_not_in_utf8(self):
-        folder = os.path.join(self.home.encode(), b"7\xc1")
-        os.mkdir(folder)
-        os.chown(folder, TEACHER, TEACHER)
-        run = Run(as_user(TEACHER, [ARGS.program.encode(), b"--launcher", self.test.encode(), folder]),
-                  self.home, self.env)
-        self.assertEqual(run.status, 1, str(run))
-        self.assertIn("UTF-8", run.stderr.decode(errors="replace"))
+    def test_launcher_of_a_folder_a_desktop_file_cannot_hold(self):
+        # Not UTF-8, a line feed, a terminal escape: each refused, no launcher written.
+        for name in (b"7\xc1", b"7\nExec=evil", b"7\x1b[2J"):
+            with self.subTest(name=name):
+                folder = os.path.join(self.home.encode(), name)
+                os.mkdir(folder)
+                os.chown(folder, TEACHER, TEACHER)
+                run = Run(as_user(TEACHER, [ARGS.program.encode(), b"--launcher", self.test.encode(), folder]),
+                          self.home, self.env)
+                self.assertEqual(run.status, 1, str(run))
+                self.assertIn("UTF-8", run.stderr.decode(errors="replace"))
+                self.assertNotIn(b"\x1b", run.stderr)
+        applications = os.path.join(self.home, ".local/share/applications")
+        self.assertFalse(os.path.exists(applications) and os.listdir(applications))
 
 
 if __name__ == "__main__":
