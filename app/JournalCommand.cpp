@@ -2,6 +2,7 @@
 
 #include "journal/MakeJournal.h"
 #include "journal/ProgressLines.h"
+#include "runtime/FileNames.h"
 #include "runtime/ShownText.h"
 
 #include "vcl/OpenDialog.h"
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace app {
 namespace {
@@ -24,13 +26,36 @@ void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequ
     // Names from the folder, as every other text: no control character reaches the terminal.
     using runtime::shownText;
     for (const journal::SkippedFile& file : made.skipped)
-        std::fprintf(stderr, "%s: %s: пропущен, не файл результатов: %s\n", kCommand,
-                     shownText(file.name).c_str(), shownText(file.why).c_str());
+        std::fprintf(stderr, "%s: %s: пропущен: %s\n", kCommand, shownText(file.name).c_str(),
+                     shownText(file.why).c_str());
     for (const journal::PupilRow& row : made.pupils) {
         if (row.otherTest)
             std::fprintf(stderr, "%s: %s: вопросы не из теста «%s», в таблицу вопросов не включён\n",
                          kCommand, shownText(row.name).c_str(), shownText(*request.testFile).c_str());
     }
+}
+
+// One line a file written, with its full path, so the teacher knows where to look.
+void reportWritten(const journal::JournalMade& made)
+{
+    const std::pair<const std::string*, const char*> files[] = {
+        {&made.xlsxPath, "таблица для LibreOffice Calc и Excel"},
+        {&made.htmlPath, "страница для браузера и печати"},
+        {&made.csvPath, "таблица CSV"},
+    };
+    for (const auto& [path, what] : files)
+        std::printf("Записан файл %s — %s\n", runtime::shownPath(*path).c_str(), what);
+}
+
+// The name chosen for the page without its extension: the three files are BASE.html,
+// BASE.csv and BASE.xlsx.
+std::string outputBase(const std::string& chosen)
+{
+    const std::filesystem::path path(chosen);
+    for (const char* extension : {".html", ".htm", ".csv", ".xlsx"})
+        if (path.extension() == extension)
+            return std::filesystem::path(path).replace_extension().string();
+    return chosen;
 }
 
 } // namespace
@@ -40,6 +65,7 @@ int runJournal(const journal::JournalRequest& request)
     try {
         const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);
+        reportWritten(made);
     } catch (const journal::JournalError& error) {
         std::fprintf(stderr, "%s: %s\n", kCommand, error.what());
         return 1;
@@ -62,10 +88,22 @@ int runJournalWindow(char* programName)
     // Without a test the journal has no table of questions; cancelling is a valid answer.
     const std::string test = vcl::chooseFile("Файл теста для таблицы вопросов (можно не выбирать)", folder);
 
+    // Where the three files go: the home folder first, named after the class's folder.
+    const std::string suggested =
+        (std::filesystem::path(QDir::homePath().toStdString())
+         / ("Журнал " + std::filesystem::path(folder).filename().string() + ".html"))
+            .string();
+    const std::string page =
+        vcl::chooseNewFile("Журнал класса: куда сохранить", suggested,
+                           "Страница журнала; таблицы лягут рядом (*.html)");
+    if (page.empty())
+        return 0;
+
     journal::JournalRequest request;
     request.folder = folder;
     if (!test.empty())
         request.testFile = test;
+    request.outputBase = outputBase(page);
     try {
         const journal::JournalMade made = journal::makeJournal(request, {});
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(made.htmlPath)))) {

@@ -25,6 +25,8 @@ struct Problem {
 struct Outline {
     std::int32_t total;
     std::int32_t asked;
+    // The line the number of questions to ask stands on.
+    std::size_t askedLine = 2;
 };
 
 struct TestReport {

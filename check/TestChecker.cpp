@@ -1,5 +1,7 @@
 #include "check/TestChecker.h"
 
+#include "check/Blanks.h"
+#include "check/ShiftFinder.h"
 #include "check/Texts.h"
 #include "quiz/Limits.h"
 #include "quiz/TestFormat.h"
@@ -9,6 +11,7 @@
 #include "runtime/TextFile.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace check {
@@ -19,20 +22,6 @@ using texts::Text;
 
 constexpr unsigned char kUnassignedCp1251 = 0x98;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 Diagnostic diagnosticFor(quiz::Refusal refusal)
 {
@@ -101,8 +90,10 @@ public:
 
     TestReport run()
     {
-        if (open() && readCounts())
+        if (open() && readCounts()) {
             readBlocks();
+            reportShift();
+        }
         reportForeignBytes();
         std::stable_sort(m_report.problems.begin(), m_report.problems.end(),
                          [](const Problem& a, const Problem& b) { return a.line < b.line; });
@@ -172,10 +163,13 @@ private:
         m_asked = *asked;
         if (const auto refusal = quiz::refusalFor(m_total, m_asked)) {
             const std::size_t line = *refusal == quiz::Refusal::TooManyQuestions ? m_totalLine : m_askedLine;
-            report(line, diagnosticFor(*refusal), texts::refused(*refusal, runtime::cp1251ToUtf8(quiz::refusalText(*refusal, m_total, m_asked)),
-                                       m_totalLine, m_askedLine));
+            if (isBlankFile())
+                report(m_totalLine, Diagnostic::EmptyFile, texts::emptyFile());
+            else
+                report(line, diagnosticFor(*refusal),
+                       texts::refused(*refusal, m_total, m_asked, m_totalLine, m_askedLine));
         } else {
-            m_report.outline = Outline{m_total, m_asked};
+            m_report.outline = Outline{m_total, m_asked, m_askedLine};
         }
         return true;
     }
@@ -188,6 +182,7 @@ private:
                 reportFewerBlocks(block - 1);
                 return;
             }
+            m_lines.push_back(read.question);
             checkText(read.question, Text::question(block));
             checkQuestion(read.question, block);
             for (int k = 0; k < quiz::kAnswersPerQuestion; ++k) {
@@ -198,6 +193,7 @@ private:
                         reportFewerBlocks(block - 1);
                     return;
                 }
+                m_lines.push_back(answer);
                 checkText(answer, Text::answer(block, k + 1));
                 if (const auto cut = m_labels.answerCut(answer.text))
                     report(answer.number, Diagnostic::TextCut, texts::cut(Text::answer(block, k + 1), *cut));
@@ -206,6 +202,49 @@ private:
         }
         if (m_total >= 0) // a negative count is refused already; it has no "after"
             readExtraLines();
+    }
+
+    // A line left out or one too many: said where it is instead of only at the end it shifts.
+    void reportShift()
+    {
+        if (!m_report.outline)
+            return;
+        const auto shift = findShift(m_lines, m_total);
+        if (!shift)
+            return;
+        // What the shift explains is not said again: the end it cuts short, or the one line it
+        // pushes past the last block.
+        const Diagnostic explained =
+            shift->kind == Shift::Kind::Missing ? Diagnostic::EndsInsideBlock : Diagnostic::LinesAfterLastBlock;
+        if (explained == Diagnostic::EndsInsideBlock || m_linesAfterLastBlock == 1)
+            std::erase_if(m_report.problems, [&](const Problem& p) { return p.id == explained; });
+        // A blank extra line has its own error, which says to delete it.
+        if (shift->kind == Shift::Kind::Extra && shift->first == shift->last && isBlankLine(shift->first))
+            return;
+        const Diagnostic id = shift->kind == Shift::Kind::Missing ? Diagnostic::MissingLine
+                              : shift->kind == Shift::Kind::Extra ? Diagnostic::ExtraLine
+                                                                  : Diagnostic::WrappedLine;
+        report(shift->sign, id, texts::shifted(*shift, shownText(shift->signText)));
+    }
+
+    bool isBlankLine(std::size_t number) const
+    {
+        return std::any_of(m_lines.begin(), m_lines.end(),
+                           [&](const Line& line) { return line.number == number && trimmed(line.text).empty(); });
+    }
+
+    // Whether the file holds nothing but blanks and line ends (it is looked at only when both
+    // counts read as 0 on one line, which is where the end of the file left them).
+    bool isBlankFile() const
+    {
+        if (m_total != 0 || m_asked != 0 || m_totalLine != m_askedLine)
+            return false;
+        std::ifstream file(m_path, std::ios::binary);
+        for (int c; (c = file.get()) != EOF;) {
+            if (c > ' ')
+                return false;
+        }
+        return true;
     }
 
     // A count already refused as too large says all there is to say about it.
@@ -219,11 +258,13 @@ private:
     {
         std::size_t first = 0, count = 0;
         for (Line line = quiz::readTextLine(m_file); line.present; line = quiz::readTextLine(m_file)) {
+            m_lines.push_back(line);
             if (trimmed(line.text).empty())
                 continue;
             first = first ? first : line.number;
             ++count;
         }
+        m_linesAfterLastBlock = count;
         if (count)
             report(first, Diagnostic::LinesAfterLastBlock, texts::extraLines(m_total, count, m_totalLine));
     }
@@ -362,6 +403,9 @@ private:
     std::size_t m_totalLine = 1;
     std::size_t m_askedLine = 2;
 
+    // The lines from the first question on, as read.
+    std::vector<Line> m_lines;
+    std::size_t m_linesAfterLastBlock = 0;
     std::map<std::string, std::size_t> m_questionLines;
     std::size_t m_foreignByteLine = 0;
     unsigned char m_foreignByte = 0;

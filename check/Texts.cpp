@@ -4,7 +4,9 @@
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace check::texts {
 namespace {
@@ -63,6 +65,72 @@ std::string quotedEnd(const std::string& text)
     return runtime::quoted(utf8);
 }
 
+// "задаются 3", as in "в тесте 5 вопросов, задаются 3".
+std::string askedCount(std::int32_t asked)
+{
+    if (asked == 0)
+        return "не задаётся ни одного";
+    return std::string(plural(asked, "задаётся ", "задаются ", "задаются ")) + num(asked);
+}
+
+// "4 и 2", "5, 4 и 2".
+std::string listed(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " и " : ", ") + num(numbers[i]);
+    return text;
+}
+
+// The fewest questions to ask, more than `asked`, with which every grade can be had.
+std::optional<std::int32_t> askedForEveryGrade(std::int32_t asked)
+{
+    for (std::int32_t n = asked + 1; n < quiz::kMaxQuestions; ++n) {
+        bool reached[6] = {};
+        for (std::int32_t c = 0; c <= n; ++c)
+            reached[quiz::gradeFor(n, c)] = true;
+        if (std::all_of(reached + 1, reached + 6, [](bool r) { return r; }))
+            return n;
+    }
+    return std::nullopt;
+}
+
+// Why some grades cannot be had with this many questions asked, and how many to ask instead.
+std::string unreachableGrades(const Outline& outline, const std::vector<int>& missing)
+{
+    const bool one = missing.size() == 1;
+    std::string text =
+        outline.asked == 0
+            ? std::string("когда не задаётся ни одного вопроса, оценка всегда 1")
+            : "при " + counted(outline.asked, "заданном вопросе", "заданных вопросах", "заданных вопросах")
+                  + (one ? " оценку " : " оценки ") + listed(missing) + " получить нельзя: " + (one ? "её" : "их")
+                  + " не даёт ни одно число правильных ответов";
+    const auto enough = askedForEveryGrade(outline.asked);
+    if (!enough)
+        return text;
+    text += "; чтобы можно было получить любую оценку, задавайте не меньше "
+            + counted(*enough, "вопроса", "вопросов", "вопросов") + " (число в " + line(outline.askedLine) + ")";
+    if (outline.total < *enough + 1)
+        text += ", а для этого в тесте должно быть хотя бы "
+                + counted(*enough + 1, "вопрос", "вопроса", "вопросов") + ": добавьте вопросы";
+    return text;
+}
+
+// A text in «», shortened to its first characters, with its last one kept when it is a
+// sign of a question: «Какое расширение…?».
+std::string quotedKeepingEnd(const std::string& text)
+{
+    const std::string shown = quoted(text);
+    constexpr std::string_view kClose = "»";
+    if (!shown.ends_with("…" + std::string(kClose)))
+        return shown;
+    for (const std::string_view end : {"?", ":", "—"}) {
+        if (text.ends_with(end))
+            return shown.substr(0, shown.size() - kClose.size()) + std::string(end) + std::string(kClose);
+    }
+    return shown;
+}
+
 const char* countName(Count count)
 {
     return count == Count::Total ? "число вопросов в тесте" : "сколько вопросов задать";
@@ -70,18 +138,22 @@ const char* countName(Count count)
 
 } // namespace
 
-std::string counted(std::int64_t n, const char* one, const char* few, const char* many)
+const char* plural(std::int64_t n, const char* one, const char* few, const char* many)
 {
     const std::int64_t last2 = (n < 0 ? -n : n) % 100;
     const std::int64_t last = last2 % 10;
-    const char* word = many;
-    if (last2 < 11 || last2 > 14) {
-        if (last == 1)
-            word = one;
-        else if (last >= 2 && last <= 4)
-            word = few;
-    }
-    return num(n) + " " + word;
+    if (last2 >= 11 && last2 <= 14)
+        return many;
+    if (last == 1)
+        return one;
+    if (last >= 2 && last <= 4)
+        return few;
+    return many;
+}
+
+std::string counted(std::int64_t n, const char* one, const char* few, const char* many)
+{
+    return num(n) + " " + plural(n, one, few, many);
 }
 
 Text Text::question(std::int32_t block)
@@ -106,11 +178,19 @@ std::string readFailed(const std::string& runtimeMessage)
     return "файл не читается до конца: " + runtimeMessage;
 }
 
+std::string emptyFile()
+{
+    return "файл пуст: в строке 1 должно стоять число вопросов в тесте, в строке 2 — сколько из "
+           "них задавать, а дальше по пять строк на вопрос: вопрос и четыре ответа, правильный первым";
+}
+
 std::string byteOrderMark()
 {
-    return "файл сохранён с меткой порядка байтов (BOM) в начале: программа не прочтёт число "
-           "в первой строке и покажет «Invalid numeric input.»; сохраните файл без BOM, лучше "
-           "в кодировке Windows-1251";
+    return "файл сохранён с меткой порядка байтов (BOM) в начале, и программа не прочтёт число в "
+           "первой строке: покажет «Invalid numeric input.»; сохраните файл без метки: в Блокноте — "
+           "«Сохранить как», кодировка «UTF-8» (а не «UTF-8 с BOM»); в LibreOffice — «Сохранить "
+           "как», тип файла «Текст — выбор кодировки (.txt)», кодировка «Кириллица (Windows-1251)»; "
+           "в gedit или Kate — «Сохранить как», кодировка «Кириллица (Windows-1251)»";
 }
 
 std::string notANumber(Count count, const std::string& text)
@@ -120,48 +200,123 @@ std::string notANumber(Count count, const std::string& text)
              "слова можно писать после него";
 }
 
-std::string refused(quiz::Refusal refusal, const std::string& quizText, std::size_t totalLine,
+std::string refused(quiz::Refusal refusal, std::int32_t total, std::int32_t asked, std::size_t totalLine,
                     std::size_t askedLine)
 {
     switch (refusal) {
     case quiz::Refusal::TooManyQuestions:
-        return quizText + ": разделите тест на файлы не больше чем по "
+        return "в " + line(totalLine) + " указано " + counted(total, "вопрос", "вопроса", "вопросов")
+               + ", а в тесте может быть не больше " + num(quiz::kMaxQuestions)
+               + ": программа не загрузит его; разделите тест на файлы не больше чем по "
                + counted(quiz::kMaxQuestions, "вопросу", "вопроса", "вопросов");
     case quiz::Refusal::NegativeAsked:
-        return quizText + ": укажите в " + line(askedLine) + ", сколько вопросов задать";
+        return "в " + line(askedLine) + " указано число задаваемых вопросов " + num(asked)
+               + ", а оно не может быть меньше нуля: программа не загрузит тест; укажите, сколько "
+                 "вопросов задавать: от 0 до "
+               + num(std::max(total - 1, 0));
     case quiz::Refusal::TooFewQuestions:
-        return quizText + ": уменьшите число в " + line(askedLine)
-               + " или добавьте вопросы и исправьте число в " + line(totalLine);
+        break;
     }
-    return quizText;
+    const std::string fix = total >= 2 ? "уменьшите число в " + line(askedLine) + " до " + num(total - 1)
+                                             + " или добавьте вопросы и исправьте число в " + line(totalLine)
+                                       : "добавьте вопросы и исправьте число в " + line(totalLine);
+    const std::string rule = "вопросов в тесте должно быть хотя бы на один больше, чем задаётся, иначе "
+                             "программа не загрузит тест; ";
+    if (total <= 0)
+        return "в " + line(totalLine) + " указано число вопросов " + num(total) + ", а " + askedCount(asked) + ": "
+               + rule + fix;
+    return "в тесте " + counted(total, "вопрос", "вопроса", "вопросов") + ", а " + askedCount(asked) + ": " + rule
+           + fix;
 }
 
 std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine, bool loads)
 {
-    return "в " + line(totalLine) + " указано " + counted(total, "вопрос", "вопроса", "вопросов")
-           + ", а полных вопросов в файле " + num(complete) + ": "
-           + (loads ? "недостающие будут показаны пустыми и всё равно войдут в оценку; " : "")
+    const std::string found = complete == 0 ? "а полных вопросов в файле нет"
+                                            : "а в файле только " + counted(complete, "полный", "полных", "полных");
+    return "в " + line(totalLine) + " указано " + counted(total, "вопрос", "вопроса", "вопросов") + ", " + found
+           + ": " + (loads ? "недостающие будут показаны пустыми и всё равно войдут в оценку; " : "")
            + "добавьте вопросы или исправьте число";
 }
 
 std::string endsInsideBlock(std::int32_t block, int missingAnswer)
 {
-    return "файл кончается внутри вопроса " + num(block) + ": нет его ответа "
-           + num(missingAnswer)
-           + " (у вопроса пять строк: сам вопрос и четыре ответа, правильный первым); если "
-             "строка пропущена выше, все вопросы после неё сдвинулись";
+    const std::string missing = missingAnswer == quiz::kAnswersPerQuestion
+                                    ? "нет его ответа " + num(missingAnswer)
+                                    : "нет его ответов " + num(missingAnswer) + "–" + num(quiz::kAnswersPerQuestion);
+    return "файл кончается посреди вопроса " + num(block) + ": " + missing
+           + " (у вопроса пять строк: сам вопрос и четыре ответа, правильный первым), и ученик увидит "
+             "пустые ответы; если строка пропущена выше, все вопросы после неё сдвинулись";
 }
 
 std::string extraLines(std::int32_t total, std::size_t count, std::size_t totalLine)
 {
     const auto n = static_cast<std::int64_t>(count);
-    std::string blocks;
-    if (count % 5 == 0)
-        blocks = " (" + counted(n / 5, "вопрос", "вопроса", "вопросов") + ")";
-    return "после вопроса " + num(total) + " есть ещё "
-           + counted(n, "непустая строка", "непустые строки", "непустых строк") + blocks
-           + ": программа их не прочтёт и не задаст; если это вопросы, исправьте число в "
-           + line(totalLine);
+    const std::string lines = "после вопроса " + num(total) + " есть ещё "
+                              + counted(n, "непустая строка", "непустые строки", "непустых строк");
+    if (count % quiz::kLinesPerBlock == 0) {
+        const std::int64_t blocks = n / quiz::kLinesPerBlock;
+        return lines + " — это " + counted(blocks, "вопрос", "вопроса", "вопросов")
+               + ": программа их не прочтёт и не задаст; если это вопросы теста, исправьте число в "
+               + line(totalLine) + " на " + num(total + blocks);
+    }
+    return lines + ": программа " + (count == 1 ? "её" : "их")
+           + " не прочтёт; удалите лишнее или найдите выше пропущенную или лишнюю строку: из-за "
+             "неё сдвигаются все вопросы после неё";
+}
+
+namespace {
+
+// "вопроса 4", "ответа 2" (in the block the message is about) or "ответа 1 на вопрос 4".
+std::string placeName(const Slot& slot, std::int32_t block)
+{
+    if (slot.part == 0)
+        return "вопроса " + num(slot.block);
+    return "ответа " + num(slot.part) + (slot.block == block ? "" : " на вопрос " + num(slot.block));
+}
+
+// The sign line, where it stands and what it reads as.
+std::string sign(const Shift& shift, const std::string& signText)
+{
+    return "строка " + num(static_cast<std::int64_t>(shift.sign)) + " " + quotedKeepingEnd(signText) + " похожа на "
+           + (shift.signIsQuestion ? "вопрос" : "ответ") + ", а стоит на месте " + placeName(shift.signSlot, shift.block);
+}
+
+std::string lineNumber(std::size_t number)
+{
+    return num(static_cast<std::int64_t>(number));
+}
+
+} // namespace
+
+std::string shifted(const Shift& shift, const std::string& signText)
+{
+    const std::string where = "в вопросе " + num(shift.block) + " (строки " + lineNumber(shift.blockFirst) + "–"
+                              + lineNumber(shift.blockLast) + "), похоже, ";
+    switch (shift.kind) {
+    case Shift::Kind::Missing: {
+        const std::string place = shift.first == shift.last
+                                      ? "перед строкой " + lineNumber(shift.last)
+                                      : "между строками " + lineNumber(shift.first - 1) + " и " + lineNumber(shift.last);
+        return where + "не хватает строки: " + sign(shift, signText) + "; допишите пропущенную строку " + place
+               + " (у вопроса пять строк: вопрос и четыре ответа, правильный первым) — из-за пропуска сдвинулись "
+                 "все вопросы после него";
+    }
+    case Shift::Kind::Extra: {
+        const std::string place = shift.first == shift.last
+                                      ? "удалите строку " + lineNumber(shift.first)
+                                      : "найдите её среди строк " + lineNumber(shift.first) + "–" + lineNumber(shift.last)
+                                            + " и удалите (или соедините с предыдущей, если это перенесённый "
+                                              "на две строки текст)";
+        return where + "есть лишняя строка: " + sign(shift, signText) + "; " + place
+               + " — из-за неё сдвинулись все вопросы после него";
+    }
+    case Shift::Kind::Wrapped:
+        break;
+    }
+    return where + "текст перенесён на две строки: строка " + lineNumber(shift.last) + " " + quotedKeepingEnd(signText)
+           + " продолжает строку " + lineNumber(shift.first) + ", а стоит на месте "
+           + placeName(shift.signSlot, shift.block) + "; соедините строки " + lineNumber(shift.first) + " и "
+           + lineNumber(shift.last) + " в одну — из-за лишней строки сдвинулись все вопросы после него";
 }
 
 std::string empty(const Text& what, bool onlyBlanks)
@@ -183,8 +338,8 @@ std::string rightAmongWrong(int answer, std::size_t rightLine)
 
 std::string equalAnswers(int first, int second, std::size_t firstLine)
 {
-    return "ответ " + num(second) + " совпадает с ответом " + num(first) + " (в "
-           + line(firstLine) + ")";
+    return "ответ " + num(second) + " совпадает с ответом " + num(first) + " (в " + line(firstLine)
+           + "): ученик увидит два одинаковых ответа; замените один из них";
 }
 
 std::string cut(const Text& what, const Cut& cut)
@@ -256,9 +411,7 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
 
 std::string outline(const Outline& outline)
 {
-    std::string text = counted(outline.total, "вопрос", "вопроса", "вопросов") + ", "
-                       + (outline.asked % 10 == 1 && outline.asked % 100 != 11 ? "задаётся " : "задаются ")
-                       + num(outline.asked);
+    std::string text = counted(outline.total, "вопрос", "вопроса", "вопросов") + ", " + askedCount(outline.asked);
     // For each grade, the counts of right answers that give it.
     std::int32_t from[6], to[6];
     bool reached[6] = {};
@@ -269,10 +422,11 @@ std::string outline(const Outline& outline)
         reached[grade] = true;
         to[grade] = c;
     }
-    std::string grades, missing;
+    std::string grades;
+    std::vector<int> missing;
     for (int grade = 5; grade >= 1; --grade) {
         if (!reached[grade]) {
-            missing += (missing.empty() ? "" : ", ") + num(grade);
+            missing.push_back(grade);
             continue;
         }
         const std::string range = from[grade] == to[grade]
@@ -282,7 +436,7 @@ std::string outline(const Outline& outline)
     }
     text += "; оценки по числу правильных ответов: " + grades;
     if (!missing.empty())
-        text += "; не получить: " + missing;
+        text += "; " + unreachableGrades(outline, missing);
     return text;
 }
 

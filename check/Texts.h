@@ -3,6 +3,7 @@
 
 #include "check/LabelFit.h"
 #include "check/Problem.h"
+#include "check/ShiftFinder.h"
 #include "quiz/Limits.h"
 
 #include <cstddef>
@@ -13,7 +14,10 @@
 
 namespace check::texts {
 
-// The word for `n` things: one, few (2..4) or many, as Russian counts them.
+// The form of a word for `n` things, as Russian counts them: for one (1, 21, 101), for few
+// (2..4, 22..24) or for many (0, 5..20, 25..).
+const char* plural(std::int64_t n, const char* one, const char* few, const char* many);
+// `n` and the form of the word for it: "1 строка", "2 строки", "5 строк".
 std::string counted(std::int64_t n, const char* one, const char* few, const char* many);
 
 // Which of the two counts at the top of a test.
@@ -35,16 +39,18 @@ struct Character {
 std::string cannotRead();
 std::string readFailed(const std::string& runtimeMessage);
 
+std::string emptyFile();
 std::string byteOrderMark();
 std::string notANumber(Count count, const std::string& line);
-// `quizText` is the quiz's own refusal, in UTF-8.
-std::string refused(quiz::Refusal refusal, const std::string& quizText, std::size_t totalLine,
+std::string refused(quiz::Refusal refusal, std::int32_t total, std::int32_t asked, std::size_t totalLine,
                     std::size_t askedLine);
 
 // `loads`: the counts are accepted, so the missing questions would be asked.
 std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine, bool loads);
 std::string endsInsideBlock(std::int32_t block, int missingAnswer);
 std::string extraLines(std::int32_t total, std::size_t count, std::size_t totalLine);
+// Where a line is missing or extra; `signText` is the shift's sign line in UTF-8.
+std::string shifted(const Shift& shift, const std::string& signText);
 
 std::string empty(const Text& what, bool onlyBlanks);
 std::string sameQuestion(std::size_t earlierLine);

@@ -1,11 +1,15 @@
 #include "journal/ClassJournal.h"
 
+#include "journal/ItemAnalysis.h"
+
 #include "quiz/Grading.h"
 #include "runtime/Cp1251.h"
 
 #include <algorithm>
 #include <map>
+#include <cstdint>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 namespace journal {
@@ -49,19 +53,40 @@ QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally
     row.text = cp1251ToUtf8(question.text);
     row.asked = tally.asked;
     row.right = tally.right;
-    // The most chosen; among equals the test's own order first, then the rest by text.
+    for (const auto& [answer, count] : tally.wrong)
+        row.commonWrongCount = std::max(row.commonWrongCount, count);
+    // All of the greatest count: the test's own order first, then the rest by text.
     std::vector<std::string_view> candidates{question.answers[1], question.answers[2],
                                              question.answers[3]};
     for (const auto& [answer, count] : tally.wrong)
         candidates.push_back(answer);
+    std::vector<std::string_view> listed;
     for (std::string_view answer : candidates) {
         const auto found = tally.wrong.find(std::string(answer));
-        if (found != tally.wrong.end() && found->second > row.commonWrongCount) {
-            row.commonWrong = cp1251ToUtf8(answer);
-            row.commonWrongCount = found->second;
+        if (found != tally.wrong.end() && found->second == row.commonWrongCount
+            && std::find(listed.begin(), listed.end(), answer) == listed.end()) {
+            listed.push_back(answer);
+            row.commonWrong.push_back(cp1251ToUtf8(answer));
         }
     }
     return row;
+}
+
+// A results file as one attempt of its pupil, before the attempts are numbered.
+struct Attempt {
+    PupilRow row;
+    std::string file;   // NAME of NAME or NAME.~N~
+    std::uint64_t order; // N, or the greatest for NAME itself: the latest
+    std::optional<ScoredAttempt> scored; // finished, with every question from the test
+};
+
+std::optional<std::int64_t> secondsBetween(const std::optional<std::timespec>& from,
+                                           const std::timespec& to)
+{
+    if (!from || to.tv_sec < from->tv_sec
+        || (to.tv_sec == from->tv_sec && to.tv_nsec < from->tv_nsec))
+        return std::nullopt;
+    return static_cast<std::int64_t>(to.tv_sec - from->tv_sec) - (to.tv_nsec < from->tv_nsec ? 1 : 0);
 }
 
 // By each one's name's key, then by its bytes; each key made once.
@@ -84,6 +109,27 @@ void sortByName(std::vector<Named>& items)
     items = std::move(sorted);
 }
 
+// By the pupil's name's key, its bytes, the file's own name, then the attempt's order.
+void sortAttempts(std::vector<Attempt>& attempts)
+{
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(attempts.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i)
+        keys.emplace_back(nameSortKey(attempts[i].row.name), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        const Attempt& x = attempts[a.second];
+        const Attempt& y = attempts[b.second];
+        return std::tie(x.row.name, x.file, x.order) < std::tie(y.row.name, y.file, y.order);
+    });
+    std::vector<Attempt> sorted;
+    sorted.reserve(attempts.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(attempts[key.second]));
+    attempts = std::move(sorted);
+}
+
 } // namespace
 
 std::string pupilName(const std::string& fileName)
@@ -95,13 +141,41 @@ std::string pupilName(const std::string& fileName)
     return fileName;
 }
 
-std::string localMinute(const std::timespec& time)
+namespace {
+
+std::string formatLocal(const std::timespec& time, const char* format)
 {
     std::tm local{};
     ::localtime_r(&time.tv_sec, &local);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    std::strftime(text, sizeof text, format, &local);
     return text;
+}
+
+} // namespace
+
+std::string localMinute(const std::timespec& time)
+{
+    return formatLocal(time, "%Y-%m-%d %H:%M");
+}
+
+std::string russianMinute(const std::timespec& time)
+{
+    return formatLocal(time, "%d.%m.%Y %H:%M");
+}
+
+std::optional<double> QuestionRow::facility() const
+{
+    if (asked == 0)
+        return std::nullopt;
+    return static_cast<double>(right) / asked;
+}
+
+bool QuestionRow::worthChecking() const
+{
+    const auto share = facility();
+    return (share && (*share < kHardBelow || *share > kEasyAbove))
+           || (discrimination && *discrimination < kWeakDiscriminationBelow);
 }
 
 std::u16string nameSortKey(const std::string& name)
@@ -112,6 +186,27 @@ std::u16string nameSortKey(const std::string& name)
     return key;
 }
 
+std::optional<BackupName> backupName(const std::string& fileName)
+{
+    constexpr std::string_view open = ".~";
+    if (!fileName.ends_with('~'))
+        return std::nullopt;
+    const std::size_t mark = fileName.rfind(open, fileName.size() - 1);
+    if (mark == std::string::npos || mark == 0)
+        return std::nullopt;
+    const std::string_view digits(fileName.data() + mark + open.size(),
+                                  fileName.size() - 1 - mark - open.size());
+    if (digits.empty() || digits.size() > 18 || digits[0] == '0')
+        return std::nullopt;
+    std::uint64_t number = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    return BackupName{fileName.substr(0, mark), number};
+}
+
 ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)
 {
     ClassJournal journal;
@@ -119,7 +214,8 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
     std::unordered_map<std::string_view, std::size_t> index;
     if (test)
         index = indexByText(*test);
-    int gradeSum = 0, graded = 0;
+    std::vector<Attempt> attempts;
+    attempts.reserve(files.size());
 
     for (FolderFile& file : files) {
         if (!file.unreadable.empty()) {
@@ -128,15 +224,27 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         }
         const ParsedResults parsed = parseResults(file.bytes, file.reading);
         if (!parsed.results) {
-            journal.skipped.push_back({pupilName(file.name), parsed.whyNot});
+            journal.skipped.push_back(
+                {pupilName(file.name), "не похож на файл результатов: " + parsed.whyNot});
             continue;
         }
         const PupilResults& results = *parsed.results;
-        PupilRow row;
-        row.name = pupilName(file.name);
+        Attempt attempt;
+        if (auto backup = backupName(file.name)) {
+            attempt.file = std::move(backup->name);
+            attempt.order = backup->number;
+        } else {
+            attempt.file = file.name;
+            attempt.order = UINT64_MAX;
+        }
+        PupilRow& row = attempt.row;
+        row.name = pupilName(attempt.file);
         row.asked = results.asked;
-        row.finished = results.summary.has_value();
-        row.modified = localMinute(file.modified);
+        row.state = results.summary                         ? RunState::Finished
+                    : file.reading == Reading::BeingWritten ? RunState::InProgress
+                                                            : RunState::Interrupted;
+        row.modified = file.modified;
+        row.seconds = secondsBetween(file.born, file.modified);
 
         // Which test question each answer belongs to.
         std::vector<std::size_t> asked;
@@ -151,17 +259,31 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
             }
         }
         const bool counted = test && !row.otherTest;
+        for (std::size_t k = 0; k < results.answers.size(); ++k) {
+            const AnsweredQuestion& answered = results.answers[k];
+            AnswerRow answer{cp1251ToUtf8(answered.question), cp1251ToUtf8(answered.answer), {}, {}};
+            if (test && k < asked.size()) {
+                const TestQuestion& question = (*test)[asked[k]];
+                answer.rightAnswer = cp1251ToUtf8(question.answers[0]);
+                answer.right = answered.answer == question.answers[0];
+            }
+            row.answers.push_back(std::move(answer));
+        }
+
         int recount = 0;
         // The file keeps the answer's text, not its place: where the right answer's text is
         // empty or stands twice, a choice of it may have been wrong, so no recount is sure.
         bool recountSure = counted;
+        ScoredAttempt scored;
         if (counted) {
             for (std::size_t k = 0; k < asked.size(); ++k) {
                 const TestQuestion& question = (*test)[asked[k]];
                 QuestionTally& tally = tallies[asked[k]];
                 const std::string& answer = results.answers[k].answer;
+                const bool right = answer == question.answers[0];
                 ++tally.asked;
-                if (answer == question.answers[0]) {
+                scored.emplace_back(asked[k], right);
+                if (right) {
                     ++tally.right;
                     ++recount;
                     if (answer.empty()
@@ -183,20 +305,57 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                 quiz::gradeFor(*results.asked, row.recounted ? *row.recounted : summary->correct);
             if (expected != summary->grade)
                 row.expectedGrade = expected;
-            if (summary->grade >= 1 && summary->grade <= 5)
-                ++journal.gradeCounts[static_cast<std::size_t>(summary->grade - 1)];
-            gradeSum += summary->grade;
-            ++graded;
+            if (counted)
+                attempt.scored = std::move(scored);
         }
-        journal.pupils.push_back(std::move(row));
+        attempts.push_back(std::move(attempt));
     }
 
-    sortByName(journal.pupils);
+    sortAttempts(attempts);
     sortByName(journal.skipped);
+
+    int gradeSum = 0, graded = 0;
+    std::vector<ScoredAttempt> scoredAttempts;
+    journal.pupils.reserve(attempts.size());
+    // One pupil's attempts stand together, the latest last.
+    for (std::size_t first = 0, end = 0; first < attempts.size(); first = end) {
+        end = first + 1;
+        while (end < attempts.size() && attempts[end].file == attempts[first].file)
+            ++end;
+        // The grade that counts is the pupil's latest finished one.
+        std::size_t counted = end;
+        for (std::size_t i = end; i-- > first;) {
+            if (attempts[i].row.finished()) {
+                counted = i;
+                break;
+            }
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            Attempt& attempt = attempts[i];
+            attempt.row.attempt = static_cast<int>(i - first) + 1;
+            if (attempt.scored)
+                scoredAttempts.push_back(std::move(*attempt.scored));
+            if (i == counted) {
+                const std::int32_t grade = *attempt.row.grade;
+                if (grade >= 1 && grade <= 5) {
+                    ++journal.gradeCounts[static_cast<std::size_t>(grade - 1)];
+                    gradeSum += grade;
+                    ++graded;
+                } else {
+                    journal.oddGrades.push_back({attempt.row.name, attempt.row.attempt, grade});
+                }
+            }
+            journal.pupils.push_back(std::move(attempt.row));
+        }
+    }
     if (graded > 0)
         journal.meanGrade = static_cast<double>(gradeSum) / graded;
-    for (std::size_t i = 0; i < tallies.size(); ++i)
+
+    const auto indices = discriminationIndices(scoredAttempts, tallies.size());
+    for (std::size_t i = 0; i < tallies.size(); ++i) {
         journal.questions.push_back(questionRow((*test)[i], tallies[i]));
+        journal.questions.back().discrimination = indices[i];
+    }
     return journal;
 }
 

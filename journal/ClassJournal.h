@@ -1,5 +1,5 @@
-// The class's results gathered: one row a pupil, the spread of grades and, with the test at
-// hand, how each of its questions went. Texts here are UTF-8, ready to be written out.
+// The class's results gathered: one row an attempt, the spread of grades and, with the test
+// at hand, how each of its questions went. Texts here are UTF-8, ready to be written out.
 #pragma once
 
 #include "journal/FolderReader.h"
@@ -7,16 +7,33 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace journal {
 
+enum class RunState {
+    Finished,    // the summary is in the file
+    InProgress,  // a running quiz holds the file now
+    Interrupted, // closed without its summary: the quiz was left or killed
+};
+
+struct AnswerRow {
+    std::string question;
+    std::string answer; // empty when no answer was chosen
+    // With the test, for a question of it: its right answer and whether it was chosen.
+    std::optional<std::string> rightAnswer;
+    std::optional<bool> right;
+};
+
 struct PupilRow {
     std::string name;
+    // 1 for the earliest of the pupil's files (NAME.~1~, NAME.~2~, …, NAME last).
+    int attempt = 1;
     std::optional<std::int32_t> asked;
-    bool finished = false;
+    RunState state = RunState::Interrupted;
     // From the file's summary, for a finished run.
     std::optional<std::int32_t> correct;
     std::optional<std::int32_t> grade;
@@ -26,18 +43,30 @@ struct PupilRow {
     std::optional<std::int32_t> expectedGrade;
     // Its questions are not all in the test given: left out of the question table.
     bool otherTest = false;
-    std::string modified; // YYYY-MM-DD HH:MM, local time
+    std::optional<std::timespec> modified;
+    // From the file's birth to its last change; nothing where the birth time is not kept
+    // (or lies after the change: a copied file).
+    std::optional<std::int64_t> seconds;
+    std::vector<AnswerRow> answers;
 
+    bool finished() const { return state == RunState::Finished; }
     bool editedByHand() const { return recounted || expectedGrade; }
 };
 
 struct QuestionRow {
     std::string text;
-    int asked = 0; // how many pupils were asked it
+    int asked = 0; // how many attempts were asked it, finished or not
     int right = 0;
-    // The wrong answer chosen most often, and how often; nothing when none was.
-    std::optional<std::string> commonWrong;
+    // The wrong answers chosen most often (all of an equal count: the test's order first),
+    // and how often each; none when no wrong answer was chosen.
+    std::vector<std::string> commonWrong;
     int commonWrongCount = 0;
+    // How the question tells the stronger pupils from the weaker (see ItemAnalysis.h).
+    std::optional<double> discrimination;
+
+    std::optional<double> facility() const;
+    // Too easy, too hard or telling nothing about who knows the subject.
+    bool worthChecking() const;
 };
 
 struct SkippedFile {
@@ -45,12 +74,21 @@ struct SkippedFile {
     std::string why;
 };
 
+// A finished run whose grade is not one of 1 .. 5 (its summary edited by hand).
+struct OddGrade {
+    std::string name;
+    int attempt = 1;
+    std::int32_t grade = 0;
+};
+
 struct ClassJournal {
-    std::vector<PupilRow> pupils; // sorted by name
+    std::vector<PupilRow> pupils; // sorted by name, then attempt
     std::vector<SkippedFile> skipped;
     std::vector<QuestionRow> questions; // the test's, in its order; empty without a test
-    std::array<int, 5> gradeCounts{};   // finished runs with grade 1 .. 5
-    std::optional<double> meanGrade;    // of finished runs
+    // Over each pupil's latest finished attempt with a grade of 1 .. 5.
+    std::array<int, 5> gradeCounts{};
+    std::optional<double> meanGrade;
+    std::vector<OddGrade> oddGrades; // latest finished attempts left out of both
 };
 
 // `test` is null when no test was given.
@@ -60,8 +98,17 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
 // (a name made where file names were Windows-1251), the name read as Windows-1251.
 std::string pupilName(const std::string& fileName);
 
+// An earlier attempt's file, NAME.~N~ (N from 1, no leading zero): NAME and N.
+struct BackupName {
+    std::string name;
+    std::uint64_t number = 0;
+};
+std::optional<BackupName> backupName(const std::string& fileName);
+
 // "YYYY-MM-DD HH:MM" in local time.
 std::string localMinute(const std::timespec& time);
+// The same as it is written in Russian: "DD.MM.YYYY HH:MM".
+std::string russianMinute(const std::timespec& time);
 
 // What names are sorted by: the order of the Russian alphabet, letters of either case
 // together, "ё" after "е", Latin letters before Cyrillic, other characters by code.

@@ -33,9 +33,22 @@ private:
     int m_fd;
 };
 
+constexpr const char* kLinkReason = "это символическая ссылка: она может вести к чужому файлу, поэтому не читается";
+
+// Why a file could not be read, in words a teacher knows.
 std::string errorText(int error)
 {
-    return std::strerror(error);
+    switch (error) {
+    case EACCES:
+    case EPERM: return "нет права читать этот файл";
+    case ELOOP: return kLinkReason;
+    case ENOENT: return "файл удалён, пока журнал составлялся";
+    case EIO: return "ошибка чтения с диска";
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM: return "не хватило памяти";
+    default: return std::string("не прочитан: ") + std::strerror(error);
+    }
 }
 
 bool sameState(const struct stat& before, const struct stat& after)
@@ -65,8 +78,6 @@ bool readSize(int fd, std::size_t size, std::string& bytes)
     return true;
 }
 
-constexpr const char* kLinkReason = "символическая ссылка: не читается, она может вести к чужому файлу";
-
 FolderFile unread(std::string name, std::string why)
 {
     FolderFile file;
@@ -86,9 +97,9 @@ std::string whyNotRead(const struct stat& status)
     if (S_ISLNK(status.st_mode))
         return kLinkReason;
     if (S_ISDIR(status.st_mode))
-        return "папка";
+        return "это папка";
     if (!S_ISREG(status.st_mode))
-        return "не обычный файл";
+        return "это не обычный файл, а устройство или канал";
     if (static_cast<std::uintmax_t>(status.st_size) > kMaxResultsFileSize)
         return sizeReason(kMaxResultsFileSize);
     return {};
@@ -97,6 +108,7 @@ std::string whyNotRead(const struct stat& status)
 // Reads the regular file `fd` of status `before` into `file`.
 void readRegular(int fd, struct stat before, FolderFile& file)
 {
+    file.born = birthTime(fd);
     // A few attempts; a file that keeps changing without a lock is taken as it was last read.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!readSize(fd, static_cast<std::size_t>(before.st_size), file.bytes)) {
@@ -147,6 +159,16 @@ FolderFile readOpened(int fd, std::string name, const struct stat* seen)
 }
 
 } // namespace
+
+std::optional<std::timespec> birthTime(int fd)
+{
+    struct statx times {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &times) != 0
+        || (times.stx_mask & STATX_BTIME) == 0)
+        return std::nullopt;
+    return std::timespec{static_cast<std::time_t>(times.stx_btime.tv_sec),
+                         static_cast<long>(times.stx_btime.tv_nsec)};
+}
 
 bool isBeingWritten(int fd)
 {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@ struct FolderFile {
     std::string bytes;
     Reading reading = Reading::Closed;
     std::timespec modified{};
+    // When the file was made; nothing where the file system does not keep it.
+    std::optional<std::timespec> born;
 };
+
+// The birth time of the open file `fd`, where the file system keeps one.
+std::optional<std::timespec> birthTime(int fd);
 
 // Whether another open file description holds a write lock on any part of the open file
 // `fd`: a program is writing it.

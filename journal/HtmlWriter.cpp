@@ -24,17 +24,31 @@ h2 { font-size: 14pt; margin: 1.4em 0 .5em; break-after: avoid; }
 table { border-collapse: collapse; width: 100%; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; }
-th, td { border: 1px solid #999; padding: .25em .45em; text-align: left; vertical-align: top;
+th, td { border: 1px solid #999; padding: .25em .4em; text-align: left; vertical-align: top;
          overflow-wrap: anywhere; }
-th { background: #e8eef5; }
+/* A header breaks between its words only. */
+th { background: #e8eef5; overflow-wrap: normal; word-break: normal; hyphens: manual; }
 td.number { text-align: right; white-space: nowrap; }
+td.date { white-space: nowrap; }
 tr.edited td { background: #fde9c9; }
 tr.unfinished td { color: #555; }
+tr.in-progress td.state { color: #1a5fb4; font-weight: bold; }
+tr.interrupted td.state { color: #a51d2d; }
+tr.check td { background: #fff3cd; }
+.flag { color: #a51d2d; font-weight: bold; white-space: nowrap; }
+td.right { color: #1e7b34; }
+td.wrong { color: #a51d2d; }
+a { color: #1a5fb4; }
+section.pupil { break-inside: avoid; }
+h3 { font-size: 12pt; margin: 1.1em 0 .4em; break-after: avoid; }
+dl.figures dt { font-weight: bold; }
+dl.figures dd { margin: 0 0 .4em 1.5em; }
 .note { font-size: 10pt; color: #333; }
 .skipped { font-size: 9pt; color: #555; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-@media print { body { margin: 0; max-width: none; padding: 0; font-size: 10pt; } }
+@media print { body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
+               table { font-size: 9pt; } a { color: inherit; text-decoration: none; } }
 )";
 
 // The bars' colours, grade 1 to 5.
@@ -71,22 +85,42 @@ std::string gradeChart(const std::array<int, 5>& counts)
     return svg;
 }
 
+std::string rowClasses(const PupilRow& row)
+{
+    std::string classes;
+    const auto add = [&](const char* name) { classes += (classes.empty() ? "" : " ") + std::string(name); };
+    if (row.editedByHand())
+        add("edited");
+    if (row.state == RunState::InProgress)
+        add("unfinished in-progress");
+    if (row.state == RunState::Interrupted)
+        add("unfinished interrupted");
+    return classes.empty() ? "<tr>" : "<tr class=\"" + classes + "\">";
+}
+
 std::string pupilTable(const ClassJournal& journal)
 {
     std::string html = "<table class=\"pupils\"><thead><tr>";
     for (const char* column : kPupilColumns)
         html += std::string("<th>") + column + "</th>";
     html += "</tr></thead><tbody>";
-    for (const PupilRow& row : journal.pupils) {
-        std::string classes = row.editedByHand() ? "edited" : "";
-        if (!row.finished)
-            classes += classes.empty() ? "unfinished" : " unfinished";
-        html += classes.empty() ? "<tr>" : "<tr class=\"" + classes + "\">";
-        const auto cells = pupilCells(row);
+    for (std::size_t index = 0; index < journal.pupils.size(); ++index) {
+        const PupilRow& row = journal.pupils[index];
+        html += rowClasses(row);
+        auto cells = pupilCells(row);
+        cells[kModifiedColumn] = row.modified ? russianMinute(*row.modified) : std::string();
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const bool number = i >= 1 && i <= 3;
-            html += number ? "<td class=\"number\">" : "<td>";
-            html += htmlText(cells[i]) + "</td>";
+            const bool number = (i >= kAskedColumn && i <= kGradeColumn) || i == kAttemptColumn
+                                || i == kTimeColumn;
+            html += number                 ? "<td class=\"number\">"
+                    : i == kModifiedColumn ? "<td class=\"date\">"
+                    : i == kStateColumn    ? "<td class=\"state\">"
+                                           : "<td>";
+            if (i == kNameColumn)
+                html += "<a href=\"#" + pupilAnchor(index) + "\">" + htmlText(cells[i]) + "</a>";
+            else
+                html += htmlText(cells[i]);
+            html += "</td>";
         }
         html += "</tr>";
     }
@@ -98,27 +132,108 @@ std::string percent(int part, int whole)
     return std::to_string(static_cast<int>(std::lround(100.0 * part / whole))) + "&nbsp;%";
 }
 
+// A figure that may be negative, with the minus sign of print.
+std::string signedDecimal(double value)
+{
+    const std::string text = russianDecimal(std::fabs(value));
+    return value < 0 && text != "0,00" ? "−" + text : text;
+}
+
+std::string wrongAnswers(const QuestionRow& row)
+{
+    if (row.commonWrong.empty())
+        return "—";
+    std::string html;
+    for (const std::string& answer : row.commonWrong) {
+        html += html.empty() ? "" : "; ";
+        html += answer.empty() ? std::string("<i>без ответа</i>") : "«" + htmlText(answer) + "»";
+    }
+    return html + " (" + std::string(row.commonWrong.size() > 1 ? "каждый: " : "")
+           + std::to_string(row.commonWrongCount) + ")";
+}
+
 std::string questionTable(const ClassJournal& journal)
 {
     std::string html = "<table class=\"questions\"><thead><tr><th>№</th><th>Вопрос</th>"
-                       "<th>Задан</th><th>Верно</th><th>Чаще всего выбран неверный ответ</th>"
-                       "</tr></thead><tbody>";
+                       "<th>Задан</th><th>Верно</th><th>Различение</th>"
+                       "<th>Чаще всего выбран неверный ответ</th></tr></thead><tbody>";
     int number = 0;
     for (const QuestionRow& row : journal.questions) {
-        html += "<tr><td class=\"number\">" + std::to_string(++number) + "</td><td>"
-                + htmlText(row.text) + "</td><td class=\"number\">" + std::to_string(row.asked)
+        const bool check = row.worthChecking();
+        html += std::string(check ? "<tr class=\"check\">" : "<tr>") + "<td class=\"number\">"
+                + std::to_string(++number) + "</td><td>" + htmlText(row.text);
+        if (check)
+            html += " <span class=\"flag\">проверьте вопрос</span>";
+        html += "</td><td class=\"number\">" + std::to_string(row.asked) + "</td><td class=\"number\">"
+                + (row.asked > 0 ? percent(row.right, row.asked) : "—")
                 + "</td><td class=\"number\">"
-                + (row.asked > 0 ? percent(row.right, row.asked) : "—") + "</td><td>";
-        if (row.commonWrong) {
-            html += (row.commonWrong->empty() ? std::string("<i>без ответа</i>")
-                                              : htmlText(*row.commonWrong))
-                    + " (" + std::to_string(row.commonWrongCount) + ")";
-        } else {
-            html += "—";
-        }
-        html += "</td></tr>";
+                + (row.discrimination ? signedDecimal(*row.discrimination) : "—") + "</td><td>"
+                + wrongAnswers(row) + "</td></tr>";
     }
     return html + "</tbody></table>";
+}
+
+std::string figuresExplained()
+{
+    return "<dl class=\"figures note\">"
+           "<dt>Верно</dt><dd>Доля попыток, в которых на вопрос ответили правильно, среди всех "
+           "попыток, где он был задан.</dd>"
+           "<dt>Различение</dt><dd>Насколько чаще верно отвечают на этот вопрос те, кто лучше "
+           "ответил на остальные вопросы: коэффициент корреляции от −1 до 1 по завершённым "
+           "попыткам (прочерк, если вопрос задан меньше чем в пяти из них или все ответили на "
+           "него одинаково).</dd>"
+           "<dt>Проверьте вопрос</dt><dd>Так отмечен вопрос, на который верно ответили меньше "
+           "20&nbsp;% или больше 90&nbsp;%, или с различением меньше 0,2: он, возможно, слишком "
+           "труден, слишком лёгок, неясно сформулирован или в тесте первым стоит не тот ответ.</dd>"
+           "</dl>";
+}
+
+// Appended to `html`: a page of 10 000 pupils holds a million cells.
+void appendPupilSection(std::string& html, const PupilRow& row, std::size_t index, bool withTest)
+{
+    html += "<section class=\"pupil\" id=\"";
+    html += pupilAnchor(index);
+    html += "\"><h3>";
+    appendHtmlText(html, row.name);
+    html += ", попытка ";
+    html += std::to_string(row.attempt);
+    html += " (";
+    html += stateText(row.state);
+    html += ")</h3>";
+    if (row.answers.empty()) {
+        html += "<p class=\"note\">Ответов в файле нет.</p></section>";
+        return;
+    }
+    html += "<table class=\"answers\"><thead><tr><th>№</th><th>Вопрос</th><th>Выбранный ответ</th>";
+    if (withTest)
+        html += "<th>Верный ответ</th><th>Верно</th>";
+    html += "</tr></thead><tbody>";
+    int number = 0;
+    for (const AnswerRow& answer : row.answers) {
+        html += "<tr><td class=\"number\">";
+        html += std::to_string(++number);
+        html += "</td><td>";
+        appendHtmlText(html, answer.question);
+        html += "</td><td>";
+        if (answer.answer.empty())
+            html += "<i>без ответа</i>";
+        else
+            appendHtmlText(html, answer.answer);
+        html += "</td>";
+        if (withTest) {
+            html += "<td>";
+            if (answer.rightAnswer)
+                appendHtmlText(html, *answer.rightAnswer);
+            else
+                html += "—";
+            html += "</td>";
+            html += !answer.right   ? "<td>—</td>"
+                    : *answer.right ? "<td class=\"right\">да</td>"
+                                    : "<td class=\"wrong\">нет</td>";
+        }
+        html += "</tr>";
+    }
+    html += "</tbody></table></section>";
 }
 
 std::string nameList(const std::vector<std::string>& names)
@@ -131,20 +246,29 @@ std::string nameList(const std::vector<std::string>& names)
 
 } // namespace
 
-std::string htmlText(std::string_view text)
+void appendHtmlText(std::string& html, std::string_view text)
 {
-    std::string html;
-    html.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
+    for (std::size_t start = 0;;) {
+        const std::size_t special = text.find_first_of("&<>\"'", start);
+        html.append(text.substr(start, special - start));
+        if (special == std::string_view::npos)
+            return;
+        switch (text[special]) {
         case '&': html += "&amp;"; break;
         case '<': html += "&lt;"; break;
         case '>': html += "&gt;"; break;
         case '"': html += "&quot;"; break;
-        case '\'': html += "&#39;"; break;
-        default: html += c;
+        default: html += "&#39;";
         }
+        start = special + 1;
     }
+}
+
+std::string htmlText(std::string_view text)
+{
+    std::string html;
+    html.reserve(text.size());
+    appendHtmlText(html, text);
     return html;
 }
 
@@ -158,12 +282,37 @@ std::string russianDecimal(double value)
     return result;
 }
 
+std::string linkTo(std::string_view fileName)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : fileName) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || c == '-' || c == '.' || c == '_' || c == '~') {
+            link += c;
+        } else {
+            link += '%';
+            link += kHex[byte >> 4];
+            link += kHex[byte & 15];
+        }
+    }
+    return link;
+}
+
+std::string pupilAnchor(std::size_t index)
+{
+    return "p" + std::to_string(index + 1);
+}
+
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
 {
-    int finished = 0;
+    std::array<int, 3> states{};
+    std::size_t pupils = 0;
     std::vector<std::string> edited, otherTest;
     for (const PupilRow& row : journal.pupils) {
-        finished += row.finished ? 1 : 0;
+        ++states[static_cast<std::size_t>(row.state)];
+        pupils += row.attempt == 1 ? 1 : 0;
         if (row.editedByHand())
             edited.push_back(row.name);
         if (row.otherTest)
@@ -178,12 +327,33 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
             + htmlText(heading.folder);
     if (!heading.testName.empty())
         html += ". Тест: " + htmlText(heading.testName);
-    html += ". Составлен " + htmlText(heading.madeAt) + ".</p>\n";
+    html += ". Составлен " + htmlText(heading.madeAt) + ".";
+    if (!heading.workbook.empty())
+        html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook)
+                + "\">" + htmlText(heading.workbook) + "</a>.";
+    html += "</p>\n";
 
-    html += "<section class=\"overview\"><div><p>Учеников: " + std::to_string(journal.pupils.size())
-            + ", закончили тест: " + std::to_string(finished) + ".</p><p class=\"mean\">Средняя оценка: <b>"
-            + (journal.meanGrade ? russianDecimal(*journal.meanGrade) : "—") + "</b></p></div>"
-            + "<figure style=\"margin:0\">" + gradeChart(journal.gradeCounts)
+    html += "<section class=\"overview\"><div><p>Учеников: " + std::to_string(pupils)
+            + ", попыток: " + std::to_string(journal.pupils.size()) + "; завершены: "
+            + std::to_string(states[0]) + ", идут: " + std::to_string(states[1])
+            + ", прерваны: " + std::to_string(states[2])
+            + ".</p><p class=\"mean\">Средняя оценка: <b>"
+            + (journal.meanGrade ? russianDecimal(*journal.meanGrade) : "—") + "</b></p>"
+            + "<p class=\"note\">Средняя и диаграмма — по последней завершённой попытке каждого "
+              "ученика.</p>";
+    if (!journal.oddGrades.empty()) {
+        html += "<p class=\"note odd-grades\">Не учтены в средней и в диаграмме (оценка не от 1 до 5, "
+                "итог исправлен вручную): ";
+        bool first = true;
+        for (const OddGrade& odd : journal.oddGrades) {
+            html += (first ? "" : ", ") + htmlText(odd.name)
+                    + (odd.attempt > 1 ? ", попытка " + std::to_string(odd.attempt) : "")
+                    + " (оценка " + std::to_string(odd.grade) + ")";
+            first = false;
+        }
+        html += ".</p>";
+    }
+    html += "</div><figure style=\"margin:0\">" + gradeChart(journal.gradeCounts)
             + "<figcaption class=\"note\">Сколько учеников получили каждую оценку</figcaption>"
             + "</figure></section>\n";
 
@@ -195,14 +365,19 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
 
     if (!heading.testName.empty()) {
         html += "<h2>Вопросы теста</h2>\n" + questionTable(journal) + "\n";
-        html += "<p class=\"note\">Верным считается первый из четырёх ответов в файле теста.</p>\n";
+        html += "<p class=\"note\">Верным считается первый из четырёх ответов в файле теста.</p>\n"
+                + figuresExplained() + "\n";
         if (!otherTest.empty())
             html += "<p class=\"note\">Не учтены в таблице вопросов (в их файлах вопросы не из "
                     "этого теста): "
                     + nameList(otherTest) + ".</p>\n";
     }
+    html += "<h2>Ответы учеников</h2>\n";
+    for (std::size_t index = 0; index < journal.pupils.size(); ++index)
+        appendPupilSection(html, journal.pupils[index], index, !heading.testName.empty());
+    html += "\n";
     if (!journal.skipped.empty()) {
-        html += "<p class=\"skipped\">Пропущены файлы, не похожие на файлы результатов: ";
+        html += "<p class=\"skipped\">Пропущены файлы: ";
         bool first = true;
         for (const SkippedFile& file : journal.skipped) {
             html += (first ? "" : "; ") + htmlText(file.name) + " (" + htmlText(file.why) + ")";

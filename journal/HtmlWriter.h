@@ -11,15 +11,24 @@ namespace journal {
 struct PageHeading {
     std::string folder;   // where the results files were read
     std::string testName; // the test given, or empty
-    std::string madeAt;   // when the page was made, YYYY-MM-DD HH:MM
+    std::string madeAt;   // when the page was made, DD.MM.YYYY HH:MM
+    std::string workbook; // the workbook's file name beside the page, or empty
 };
 
 // Text with the five characters that markup gives meaning to replaced by references.
 std::string htmlText(std::string_view text);
+// The same appended to `html`.
+void appendHtmlText(std::string& html, std::string_view text);
 
 // The mean grade as it is written in Russian: two decimals after a comma, a half
 // rounded up ("4,13" for 4.125).
 std::string russianDecimal(double value);
+
+// A file name as a relative link: every byte but letters, digits and "-._~" as %XX.
+std::string linkTo(std::string_view fileName);
+
+// The section of the page that shows the pupil row `index`'s answers.
+std::string pupilAnchor(std::size_t index);
 
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading);
 

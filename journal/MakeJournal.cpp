@@ -3,11 +3,14 @@
 #include "journal/CsvWriter.h"
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
+#include "journal/XlsxWriter.h"
 #include "runtime/FileNames.h"
 #include "runtime/WholeFile.h"
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <system_error>
 
 namespace journal {
@@ -20,6 +23,20 @@ void writeWhole(const std::string& path, const std::string& bytes)
 {
     if (const int error = runtime::writeWholeFile(path, bytes, 0644))
         throw JournalError("не записан файл " + runtime::quoted(path) + ": " + std::strerror(error));
+}
+
+// The workbook, made by the library in a new file that replaces `path` only once whole.
+void writeWorkbook(const std::string& path, const ClassJournal& journal, bool withTest)
+{
+    runtime::NewFile file(path, 0644);
+    std::string why;
+    if (file.error() != 0)
+        why = std::strerror(file.error());
+    else if (why = writeJournalXlsx(journal, withTest, file.writablePath()); why.empty())
+        if (const int error = file.commit())
+            why = std::strerror(error);
+    if (!why.empty())
+        throw JournalError("не записан файл " + runtime::quoted(path) + ": " + why);
 }
 
 std::vector<TestQuestion> readTest(const std::string& path)
@@ -55,7 +72,7 @@ std::string nowMinute()
 {
     std::timespec now{};
     std::timespec_get(&now, TIME_UTC);
-    return localMinute(now);
+    return russianMinute(now);
 }
 
 JournalMade make(const JournalRequest& request, const Progress& progress)
@@ -74,12 +91,13 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     JournalMade made;
     made.csvPath = base + ".csv";
     made.htmlPath = base + ".html";
+    made.xlsxPath = base + ".xlsx";
 
     // The journal's own files, when they lie in the folder, are not results; nor is the test.
     std::vector<std::string> notRead;
     if (inFolder(base, request.folder)) {
         const std::string name = fs::path(base).filename().string();
-        notRead = {name + ".csv", name + ".html"};
+        notRead = {name + ".csv", name + ".html", name + ".xlsx"};
     }
     const bool testInFolder = request.testFile && inFolder(*request.testFile, request.folder);
     if (testInFolder)
@@ -107,8 +125,13 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     if (request.testFile)
         heading.testName = fs::path(*request.testFile).filename().string();
     heading.madeAt = nowMinute();
+    heading.workbook = fs::path(made.xlsxPath).filename().string();
+    // The workbook takes longest: made meanwhile.
+    auto workbook = std::async(std::launch::async, writeWorkbook, std::cref(made.xlsxPath),
+                               std::cref(made.journal), request.testFile.has_value());
     writeWhole(made.csvPath, journalCsv(made.journal));
     writeWhole(made.htmlPath, journalHtml(made.journal, heading));
+    workbook.get();
     return made;
 }
 

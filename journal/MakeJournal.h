@@ -1,4 +1,5 @@
-// The journal made from a folder: the files read, the CSV and the page written beside each other.
+// The journal made from a folder: the files read, the CSV, the page and the workbook written
+// beside each other.
 #pragma once
 
 #include "journal/ClassJournal.h"
@@ -13,8 +14,8 @@ namespace journal {
 struct JournalRequest {
     std::string folder;
     std::optional<std::string> testFile;
-    // BASENAME.csv and BASENAME.html; by default "journal" in the current folder. Its folder
-    // must be one where no other user may replace files.
+    // BASENAME.csv, BASENAME.html and BASENAME.xlsx; by default "journal" in the current
+    // folder. Its folder must be one where no other user may replace files.
     std::optional<std::string> outputBase;
 };
 
@@ -22,6 +23,7 @@ struct JournalMade {
     ClassJournal journal;
     std::string csvPath;
     std::string htmlPath;
+    std::string xlsxPath;
 };
 
 // A failure that stops the journal, with its message in Russian.
@@ -30,7 +32,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the folder and the test, writes both files (each whole or not at all: written
+// Reads the folder and the test, writes the three files (each whole or not at all: written
 // beside and renamed into place). The output files themselves are not read as results.
 // Throws JournalError, with every name in it shown as runtime::shownText makes it.
 JournalMade makeJournal(const JournalRequest& request, const Progress& progress);

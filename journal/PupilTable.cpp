@@ -1,5 +1,7 @@
 #include "journal/PupilTable.h"
 
+#include <cstdio>
+
 namespace journal {
 namespace {
 
@@ -10,7 +12,28 @@ std::string number(const std::optional<std::int32_t>& value)
 
 } // namespace
 
-std::array<std::string, 6> pupilCells(const PupilRow& row)
+const char* stateText(RunState state)
+{
+    switch (state) {
+    case RunState::Finished: return "завершён";
+    case RunState::InProgress: return "идёт";
+    case RunState::Interrupted: return "прерван";
+    }
+    return "";
+}
+
+std::string durationText(std::int64_t seconds)
+{
+    char text[32];
+    const long long h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    if (h > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", m, s);
+    return text;
+}
+
+std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row)
 {
     std::string correct = number(row.correct);
     if (row.recounted)
@@ -18,7 +41,15 @@ std::array<std::string, 6> pupilCells(const PupilRow& row)
     std::string grade = number(row.grade);
     if (row.expectedGrade)
         grade += (row.recounted ? " (по тесту: " : " (по шкале: ") + number(row.expectedGrade) + ")";
-    return {row.name, number(row.asked), correct, grade, row.finished ? "да" : "нет", row.modified};
+    return {row.name,
+            number(row.asked),
+            correct,
+            grade,
+            row.finished() ? "да" : "нет",
+            row.modified ? localMinute(*row.modified) : std::string(),
+            std::to_string(row.attempt),
+            row.seconds ? durationText(*row.seconds) : std::string(),
+            stateText(row.state)};
 }
 
 } // namespace journal

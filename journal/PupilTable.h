@@ -5,15 +5,39 @@
 #include "journal/ClassJournal.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace journal {
 
-inline constexpr std::array<const char*, 6> kPupilColumns{
-    "Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён"};
+inline constexpr std::size_t kPupilColumnCount = 9;
+
+inline constexpr std::array<const char*, kPupilColumnCount> kPupilColumns{
+    "Ученик",  "Вопросов", "Правильных", "Оценка",   "Завершён",
+    "Изменён", "Попытка",  "Время",      "Состояние"};
+
+// Where each column stands.
+enum PupilColumn : std::size_t {
+    kNameColumn,
+    kAskedColumn,
+    kCorrectColumn,
+    kGradeColumn,
+    kFinishedColumn,
+    kModifiedColumn,
+    kAttemptColumn,
+    kTimeColumn,
+    kStateColumn,
+};
 
 // An unfinished run has empty Правильных and Оценка. A summary that its answers or its own
 // count contradict shows what they give beside it: "7 (по тесту: 5)", "5 (по шкале: 3)".
-std::array<std::string, 6> pupilCells(const PupilRow& row);
+// Изменён is "YYYY-MM-DD HH:MM" in local time.
+std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row);
+
+// "завершён", "идёт" or "прерван".
+const char* stateText(RunState state);
+
+// A time taken as "m:ss", or "h:mm:ss" from an hour on.
+std::string durationText(std::int64_t seconds);
 
 } // namespace journal

@@ -66,29 +66,32 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
 {
     const bool beingWritten = reading == Reading::BeingWritten;
     if (bytes.empty() && !beingWritten)
-        return notResults("пустой файл");
+        return notResults("файл пуст");
 
     const Lines lines = splitLines(bytes);
     if (lines.bareLineFeed)
-        return notResults("строки не кончаются CR LF");
+        return notResults("строки разделены не так, как их разделяет Знаниметр: "
+                          "файл, видимо, сохранён в другой программе");
     if (lines.tooMany)
-        return notResults("больше " + std::to_string(kMaxLines) + " строк, а в файле результатов их не бывает больше");
+        return notResults("в нём больше " + std::to_string(kMaxLines)
+                          + " строк, а в файле результатов столько не бывает");
     if (lines.strayCarriageReturn)
-        return notResults("символ CR внутри строки");
+        return notResults("внутри строки стоит знак конца строки: "
+                          "файл, видимо, сохранён в другой программе");
     // Cut off while it was written: the rest never reached the disk.
     const bool cut = beingWritten || bytes.size() % kBlockSize == 0;
     if (!lines.tail.empty() && !cut)
-        return notResults("последняя строка не кончается CR LF");
+        return notResults("файл обрывается посреди строки");
 
     PupilResults results;
     if (lines.whole.empty()) {
         if (!beingWritten)
-            return notResults("первая строка слишком длинна для числа вопросов");
+            return notResults("в первой строке нет числа вопросов");
         return {results, {}};
     }
     const auto asked = writtenNumber(lines.whole[0]);
     if (!asked || *asked < 0)
-        return notResults("первая строка не число вопросов");
+        return notResults("в первой строке нет числа вопросов");
     results.asked = asked;
 
     const std::size_t pairLines = 2 * static_cast<std::size_t>(*asked);
@@ -101,17 +104,18 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
     // The summary's lines, as far as they go; each must be what the quiz writes there.
     const std::size_t summaryLines = after > pairLines ? after - pairLines : 0;
     if (summaryLines > 4)
-        return notResults("после итога есть ещё строки");
+        return notResults("после оценки в файле есть ещё строки");
     std::optional<std::int32_t> numbers[2];
     for (std::size_t i = 0; i < summaryLines; ++i) {
         const std::string_view line = lines.whole[1 + pairLines + i];
         if (i == 0 && line != quiz::correctCountLine())
-            return notResults("ответов больше, чем задано вопросов, или нет строки "
-                              "«Количество правильных ответов»");
+            return notResults("ответов больше, чем задано вопросов, или после ответов нет "
+                              "строки «Количество правильных ответов»");
         if (i == 2 && line != quiz::gradeLine())
-            return notResults("нет строки «Ваша оценка»");
+            return notResults("после числа правильных ответов нет строки «Ваша оценка»");
         if (i % 2 == 1 && !(numbers[i / 2] = writtenNumber(line)))
-            return notResults(i == 1 ? "число правильных ответов не число" : "оценка не число");
+            return notResults(i == 1 ? "вместо числа правильных ответов стоит не число"
+                                         : "вместо оценки стоит не число");
     }
 
     if (summaryLines == 4 && lines.tail.empty() && !beingWritten) {
@@ -119,7 +123,8 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
         return {results, {}};
     }
     if (!cut && (summaryLines != 0 || after % 2 != 0))
-        return notResults(summaryLines != 0 ? "итог не полон" : "у последнего вопроса нет ответа");
+        return notResults(summaryLines != 0 ? "итог в конце файла не полон"
+                                                     : "у последнего вопроса нет ответа");
     return {results, {}};
 }
 

@@ -23,7 +23,7 @@ fi
 packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xinput-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-liberation fonts-urw-base35 fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
 openbox wmctrl python3-xlib chromium appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-dev \
-xclip libglib2.0-bin lintian"
+xclip libglib2.0-bin lintian libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui"
 
 missing=""
 for package in $packages; do

@@ -33,4 +33,12 @@ std::string chooseFolder(const std::string& caption, const std::string& folder)
         .toStdString();
 }
 
+std::string chooseNewFile(const std::string& caption, const std::string& suggested,
+                          const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(caption),
+                                        QString::fromStdString(suggested), QString::fromStdString(filter))
+        .toStdString();
+}
+
 } // namespace vcl

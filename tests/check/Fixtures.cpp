@@ -59,6 +59,196 @@ std::string longText(const std::string& words, int times)
     return text;
 }
 
+
+// Tests of eight questions in the styles teachers write them in.
+using Style = std::vector<std::vector<std::string>>;
+
+const Style kInformatics = {
+    block("Какое устройство предназначено для ввода информации?", "Клавиатура", "Монитор", "Принтер", "Колонки"),
+    block("Сколько бит в одном байте?", "8", "2", "10", "16"),
+    block("Какое расширение имеют файлы программ на Python?", ".py", ".exe", ".doc", ".txt"),
+    block("Что такое алгоритм?", "Последовательность действий", "Устройство", "Программа для рисования", "Файл"),
+    block("Какая единица информации самая маленькая?", "Бит", "Байт", "Килобайт", "Мегабайт"),
+    block("Назовите устройство вывода информации:", "Монитор", "Мышь", "Клавиатура", "Сканер"),
+    block("Как называется главная плата компьютера?", "Материнская", "Видеокарта", "Процессор", "Блок питания"),
+    block("Выберите язык программирования:", "Python", "Word", "Paint", "Windows"),
+};
+
+const Style kDashes = {
+    block("Столица России —", "Москва", "Санкт-Петербург", "Новосибирск", "Казань"),
+    block("Самое глубокое озеро мира —", "Байкал", "Ладожское", "Онежское", "Каспийское"),
+    block("Самая длинная река Европы —", "Волга", "Дунай", "Днепр", "Урал"),
+    block("Самая высокая гора России —", "Эльбрус", "Казбек", "Белуха", "Народная"),
+    block("Столица Франции —", "Париж", "Лион", "Марсель", "Ницца"),
+    block("Самый большой океан —", "Тихий", "Атлантический", "Индийский", "Северный Ледовитый"),
+    block("Самый большой остров —", "Гренландия", "Мадагаскар", "Сахалин", "Исландия"),
+    block("Самая большая пустыня Африки —", "Сахара", "Калахари", "Намиб", "Ливийская"),
+};
+
+const Style kColons = {
+    block("Столица Италии:", "Рим", "Милан", "Венеция", "Неаполь"),
+    block("Автор романа «Война и мир»:", "Л. Н. Толстой", "Ф. М. Достоевский", "А. П. Чехов", "И. С. Тургенев"),
+    block("Химическая формула воды:", "H2O", "CO2", "NaCl", "O2"),
+    block("Год основания Москвы:", "1147", "988", "1240", "1703"),
+    block("Единица силы тока:", "Ампер", "Вольт", "Ом", "Ватт"),
+    block("Самая маленькая планета:", "Меркурий", "Марс", "Венера", "Плутон"),
+    block("Столица Японии:", "Токио", "Киото", "Осака", "Сеул"),
+    block("Автор «Евгения Онегина»:", "А. С. Пушкин", "М. Ю. Лермонтов", "Н. В. Гоголь", "И. А. Крылов"),
+};
+
+const Style kBare = {
+    block("Столица Германии", "Берлин", "Мюнхен", "Гамбург", "Вена"),
+    block("Самое большое животное", "Синий кит", "Слон", "Жираф", "Акула"),
+    block("Спутник Земли", "Луна", "Марс", "Фобос", "Титан"),
+    block("Главный город Англии", "Лондон", "Ливерпуль", "Дублин", "Эдинбург"),
+    block("Автор «Ревизора»", "Гоголь", "Пушкин", "Чехов", "Толстой"),
+    block("Самая холодная планета", "Нептун", "Марс", "Венера", "Сатурн"),
+    block("Столица Испании", "Мадрид", "Барселона", "Севилья", "Лиссабон"),
+    block("Крупнейший город Сибири", "Новосибирск", "Омск", "Томск", "Иркутск"),
+};
+
+const Style kNumbers = {
+    block("Сколько будет 2 + 2?", "4", "5", "3", "22"),
+    block("7 · 8 =", "56", "54", "48", "64"),
+    block("Сколько минут в часе?", "60", "100", "30", "24"),
+    block("Корень из 81", "9", "8", "7", "18"),
+    block("15 - 7 =", "8", "7", "9", "6"),
+    block("Сколько сторон у треугольника?", "3", "4", "5", "6"),
+    block("12 : 4 =", "3", "4", "2", "6"),
+    block("Сколько дней в неделе?", "7", "5", "6", "8"),
+};
+
+const Style kLongAnswers = {
+    block("Фотосинтез", "Образование веществ растениями на свету", "Дыхание животных и растений",
+          "Испарение воды листьями", "Рост корней в глубину"),
+    block("Испарение", "Переход воды из жидкости в пар", "Переход пара в жидкость", "Замерзание воды",
+          "Таяние льда весной"),
+    block("Лёд", "Вода в твёрдом состоянии", "Вода в виде пара", "Смесь воды и соли", "Горная порода"),
+    block("Ураган", "Ветер огромной силы", "Сильный ливень с градом", "Землетрясение на море",
+          "Извержение вулкана"),
+    block("Глина", "Осадочная горная порода", "Металл из руды", "Вид пластмассы", "Драгоценный камень"),
+    block("Компас", "Прибор для определения сторон света", "Прибор для измерения температуры",
+          "Прибор для измерения давления", "Прибор для взвешивания"),
+    block("Роса", "Капли воды на траве утром", "Снег на вершинах гор", "Туман над рекой", "Лёд на лужах"),
+    block("Эхо", "Отражённый звук", "Очень громкий звук", "Свет, отражённый водой", "Шум ветра в лесу"),
+};
+
+const Style kSentences = {
+    block("Почему небо голубое?", "Воздух сильнее рассеивает синий свет.", "Как и море, оно отражает воду.",
+          "Что-то в воздухе окрашивает его.", "Так его раскрашивают облака."),
+    block("Почему зимой холодно?", "Солнце стоит ниже и греет слабее.", "Земля дальше от Солнца.",
+          "Ветер приносит холод с полюса.", "Снег охлаждает воздух."),
+    block("Зачем растениям листья?", "В них идёт фотосинтез.", "Чтобы их ели животные.",
+          "Ими растения пьют дождь.", "Они защищают ствол от ветра."),
+    block("Почему тонет камень?", "Он плотнее воды.", "Он холоднее воды.", "Вода тянет его вниз.",
+          "Камень не умеет плавать."),
+    block("Почему гремит гром?", "Молния резко нагревает воздух.", "Сталкиваются облака.",
+          "Где-то падают камни.", "Дождь бьёт по крышам."),
+    block("Зачем птицы улетают на юг?", "Зимой им не хватает корма.", "Им нравится путешествовать.",
+          "Так велят старшие птицы.", "На юге меньше кошек."),
+    block("Почему Луна светится?", "Она отражает свет Солнца.", "Она горит изнутри.",
+          "Её освещают звёзды.", "Она сделана из льда."),
+    block("Почему бывает радуга?", "Капли дождя разлагают свет.", "Солнце светит разными цветами.",
+          "Облака окрашены по-разному.", "Так отражается море."),
+};
+
+const Style kNumbered = {
+    block("1. Какой город — столица Австралии?", "Канберра", "Сидней", "Мельбурн", "Перт"),
+    block("2. Сколько материков на Земле?", "6", "5", "7", "4"),
+    block("3. Какая река самая длинная в мире?", "Нил", "Амазонка", "Янцзы", "Миссисипи"),
+    block("4. Где находится Сахара?", "В Африке", "В Азии", "В Австралии", "В Америке"),
+    block("5. Какое море самое солёное?", "Мёртвое", "Красное", "Чёрное", "Балтийское"),
+    block("6. Какой материк самый холодный?", "Антарктида", "Евразия", "Северная Америка", "Африка"),
+    block("7. Какой океан самый глубокий?", "Тихий", "Атлантический", "Индийский", "Северный Ледовитый"),
+    block("8. Какая страна самая большая?", "Россия", "Канада", "Китай", "США"),
+};
+
+const Style kLowerCaseAnswers = {
+    block("Где растут кактусы?", "в пустыне", "в тундре", "в тайге", "на болоте"),
+    block("Когда была Куликовская битва?", "в 1380 году", "в 1240 году", "в 1612 году", "в 1812 году"),
+    block("Чем питается коала?", "листьями эвкалипта", "бамбуком", "рыбой", "орехами"),
+    block("Куда впадает Волга?", "в Каспийское море", "в Чёрное море", "в Балтийское море", "в Белое море"),
+    block("Из чего делают бумагу?", "из древесины", "из глины", "из песка", "из нефти"),
+    block("Кто написал «Муму»?", "И. С. Тургенев", "А. П. Чехов", "Н. В. Гоголь", "Л. Н. Толстой"),
+    block("Чем дышат рыбы?", "жабрами", "лёгкими", "кожей", "плавниками"),
+    block("Где живут пингвины?", "в Антарктиде", "в Арктике", "в Африке", "в Сибири"),
+};
+
+// A style's lines after the counts "8" and "5".
+std::vector<std::string> linesOf(const Style& style)
+{
+    return test({"8", "5"}, style);
+}
+
+// `lines` with lines[at] (1-based, as an editor numbers them) taken out or `text` put before it.
+std::vector<std::string> without(std::vector<std::string> lines, std::size_t at)
+{
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
+    return lines;
+}
+std::vector<std::string> with(std::vector<std::string> lines, std::size_t at, const std::string& text)
+{
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), text);
+    return lines;
+}
+// Line `at` split after its first `words` words onto two lines.
+std::vector<std::string> wrapped(std::vector<std::string> lines, std::size_t at, int words)
+{
+    std::string& line = lines[at - 1];
+    std::size_t split = 0;
+    for (int i = 0; i < words; ++i)
+        split = line.find(' ', split + 1);
+    const std::string rest = line.substr(split + 1);
+    line.erase(split);
+    return with(lines, at + 1, rest);
+}
+
+std::vector<Fixture> makeShiftFixtures()
+{
+    using D = check::Diagnostic;
+    const auto informatics = linesOf(kInformatics);
+    return {
+        // Answer 4 of question 3 (line 17) left out: question 4 stands at its place.
+        {"informatika-8.txt", utf8Lines(without(informatics, 17)), {{17, D::MissingLine}}, 1},
+        // Question 6 (line 27) left out: its first answer stands at the question's place.
+        {"missing-question.txt", cp1251Lines(without(informatics, 27)), {{27, D::MissingLine}}, 1},
+        // Answer 2 of question 2 left out in the style with dashes.
+        {"missing-answer-dashes.txt", cp1251Lines(without(linesOf(kDashes), 10)), {{12, D::MissingLine}}, 1},
+        // A numbered question left out.
+        {"missing-numbered.txt", cp1251Lines(without(linesOf(kNumbered), 23)), {{23, D::MissingLine}}, 1},
+        // A line too many among the answers of question 3.
+        {"extra-line.txt", cp1251Lines(with(informatics, 15, "Лишняя строка")), {{18, D::ExtraLine}}, 0},
+        // A blank line too many: its own error says to delete it, and nothing is said twice.
+        {"extra-blank-line.txt", cp1251Lines(with(informatics, 15, "")), {{15, D::EmptyText}}, 1},
+        // Question 4 wrapped onto two lines (18 and 19).
+        {"wrapped-question.txt", cp1251Lines(wrapped(informatics, 18, 2)), {{19, D::WrappedLine}}, 0},
+        // The right answer of question 4 wrapped onto two lines (19 and 20).
+        {"wrapped-answer.txt", utf8Lines(wrapped(informatics, 19, 1)), {{20, D::WrappedLine}}, 0},
+        // A question of the numbered style wrapped.
+        {"wrapped-numbered.txt", cp1251Lines(wrapped(linesOf(kNumbered), 8, 3)), {{9, D::WrappedLine}}, 0},
+    };
+}
+
+std::vector<Fixture> makeCleanStyleFixtures()
+{
+    using D = check::Diagnostic;
+    const std::pair<const char*, const Style*> styles[] = {
+        {"informatics", &kInformatics}, {"dashes", &kDashes}, {"colons", &kColons},
+        {"bare", &kBare}, {"numbers", &kNumbers}, {"long-answers", &kLongAnswers},
+        {"sentences", &kSentences}, {"numbered", &kNumbered}, {"lower-case-answers", &kLowerCaseAnswers}};
+    std::vector<Fixture> fixtures;
+    for (const auto& [name, style] : styles) {
+        const auto lines = linesOf(*style);
+        fixtures.push_back({std::string(name) + ".txt", cp1251Lines(lines), {}, 0});
+        // A note after the last block and a last answer forgotten are what they are, no shift.
+        fixtures.push_back({std::string(name) + "-note.txt", cp1251Lines(with(lines, 43, "Конец теста")),
+                            {{43, D::LinesAfterLastBlock}}, 0});
+        fixtures.push_back({std::string(name) + "-short.txt", utf8Lines(without(lines, 42)),
+                            {{42, D::EndsInsideBlock}}, 1});
+    }
+    return fixtures;
+}
+
 std::vector<Fixture> makeFixtures()
 {
     using D = check::Diagnostic;
@@ -103,7 +293,7 @@ std::vector<Fixture> makeFixtures()
         {"utf8-not-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow, block("Сколько будет ½ + ½ ≈?", "1", "2", "½", "0"), kOcean})),
          {{3, D::Utf8ReadAsCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 1},
         {"missing.txt", "", {{0, D::FileMissing}}, 1, false},
-        {"empty.txt", "", {{1, D::TooFewQuestions}}, 1},
+        {"empty.txt", "", {{1, D::EmptyFile}}, 1},
         {"тест-ü.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, kOcean})),
          {{0, D::FileNameNotCp1251}}, 1},
 
@@ -150,6 +340,18 @@ void PrintTo(const Fixture& fixture, std::ostream* out)
 const std::vector<Fixture>& checkerFixtures()
 {
     static const std::vector<Fixture> fixtures = makeFixtures();
+    return fixtures;
+}
+
+const std::vector<Fixture>& shiftFixtures()
+{
+    static const std::vector<Fixture> fixtures = makeShiftFixtures();
+    return fixtures;
+}
+
+const std::vector<Fixture>& cleanStyleFixtures()
+{
+    static const std::vector<Fixture> fixtures = makeCleanStyleFixtures();
     return fixtures;
 }
 

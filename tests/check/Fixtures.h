@@ -38,6 +38,12 @@ void PrintTo(const Fixture& fixture, std::ostream* out);
 // Every fixture; the good ones have no problems.
 const std::vector<Fixture>& checkerFixtures();
 
+// Tests with a line left out, one too many or one text wrapped onto two lines.
+const std::vector<Fixture>& shiftFixtures();
+// Tests of eight questions in several styles: clean, with a note after the last block, and
+// with the last answer forgotten; none of them shifted.
+const std::vector<Fixture>& cleanStyleFixtures();
+
 // The sample tests shipped with the program, by path.
 std::vector<std::string> exampleTests();
 

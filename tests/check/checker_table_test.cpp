@@ -104,6 +104,9 @@ std::string fixtureName(const testing::TestParamInfo<Fixture>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerTable, testing::ValuesIn(checkerFixtures()), fixtureName);
+INSTANTIATE_TEST_SUITE_P(Shifted, CheckerTable, testing::ValuesIn(testing_support::shiftFixtures()), fixtureName);
+INSTANTIATE_TEST_SUITE_P(CleanStyles, CheckerTable, testing::ValuesIn(testing_support::cleanStyleFixtures()),
+                         fixtureName);
 
 TEST(CheckerProgram, ExamplesHaveNothingToReport)
 {
@@ -121,7 +124,9 @@ TEST(CheckerProgram, ExamplesOutlineTheirGrades)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.lines, (std::vector<std::string>{
         "geografiya.txt: 5 вопросов, задаются 3; оценки по числу правильных ответов: 5 — за 3, "
-        "3 — за 2, 1 — за 0–1; не получить: 4, 2",
+        "3 — за 2, 1 — за 0–1; при 3 заданных вопросах оценки 4 и 2 получить нельзя: их не даёт ни одно "
+        "число правильных ответов; чтобы можно было получить любую оценку, задавайте не меньше 7 вопросов "
+        "(число в строке 2), а для этого в тесте должно быть хотя бы 8 вопросов: добавьте вопросы",
         "matematika.txt: 20 вопросов, задаются 10; оценки по числу правильных ответов: 5 — за 9–10, "
         "4 — за 7–8, 3 — за 5–6, 2 — за 3–4, 1 — за 0–2"}));
 }

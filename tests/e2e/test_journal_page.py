@@ -9,10 +9,12 @@ import json
 import os
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 from desktop import Desktop, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for
@@ -33,9 +35,31 @@ CLASS = [
     ("Жукова Софья", [(2, 1), (3, 1), (5, 2)], True),
     ("Зайцев Артём, 7 «Б»", [(1, 1), (4, 1), (5, 1)], True),
     ("Ильин Денис", [(2, 2), (1, 3), (3, 1)], True),
+    ("Кузнецов Олег", [(1, 2), (2, 1), (4, 4)], True),
+    ("Лебедева Вера", [(5, 1)], False),
 ]
-# A summary raised by hand: right answers and grade.
-EDITED = {"Ильин Денис": (3, 5)}
+# Summaries edited by hand: right answers and grade.
+EDITED = {"Ильин Денис": (3, 5), "Кузнецов Олег": (1, 99)}
+# Held by a running quiz while the journal is made.
+IN_PROGRESS = "Лебедева Вера"
+
+
+def lock_for_writing(path):
+    """A write lock on the whole file, as a running quiz holds it; the descriptor."""
+    fd = os.open(path, os.O_WRONLY)
+    # struct flock: type, whence, start, len, pid.
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+    return fd
+
+
+def expected_mean():
+    grades = []
+    for name, answers, finished in CLASS:
+        if finished:
+            right = sum(1 for _, answer in answers if answer == 1)
+            grades.append(EDITED.get(name, (right, grade_for(3, right)))[1])
+    counted = [grade for grade in grades if 1 <= grade <= 5]
+    return f"{sum(counted) / len(counted):.2f}".replace(".", ",")
 
 
 def read_test(path):
@@ -155,8 +179,12 @@ class JournalPage(unittest.TestCase):
         with open(os.path.join(cls.folder, "список класса.txt"), "w", encoding="utf-8") as notes:
             notes.write("не файл результатов\n")
         env = dict(os.environ, TZ="UTC")
-        run = subprocess.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
-                             capture_output=True, env=env, cwd=cls.tmp.name, timeout=30)
+        held = lock_for_writing(os.path.join(cls.folder, IN_PROGRESS))
+        try:
+            run = subprocess.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
+                                 capture_output=True, env=env, cwd=cls.tmp.name, timeout=30)
+        finally:
+            os.close(held)
         assert run.returncode == 0, run.stderr.decode()
         cls.page_path = os.path.join(cls.tmp.name, "journal.html")
         cls.browser = Browser(os.path.join(cls.tmp.name, "profile"))
@@ -197,7 +225,14 @@ class JournalPage(unittest.TestCase):
         unfinished = self.browser.evaluate(
             "[...document.querySelectorAll('table.pupils tr.unfinished td:first-child')]"
             ".map(cell => cell.textContent)")
-        self.assertEqual(unfinished, ["Егоров Павел"])
+        self.assertEqual(unfinished, ["Егоров Павел", IN_PROGRESS])
+        states = self.browser.evaluate(
+            "[...document.querySelectorAll('table.pupils tbody td.state')].map(cell => cell.textContent)")
+        self.assertEqual(states, ["прерван" if name == "Егоров Павел" else
+                                  "идёт" if name == IN_PROGRESS else "завершён" for name, _, _ in CLASS])
+        dates = self.browser.evaluate(
+            "[...document.querySelectorAll('table.pupils tbody td.date')].map(cell => cell.textContent)")
+        self.assertEqual(set(dates), {"01.01.2026 10:00"})
         edited = self.browser.evaluate(
             "[...document.querySelectorAll('table.pupils tr.edited td')].map(cell => cell.textContent)")
         self.assertEqual(edited[:4], ["Ильин Денис", "3", "3 (по тесту: 1)", "5 (по тесту: 1)"])
@@ -208,6 +243,81 @@ class JournalPage(unittest.TestCase):
             "[...document.querySelectorAll('svg rect.bar')].map(bar => bar.getBBox().height)")
         self.assertEqual(len(heights), 5)
         self.assertGreater(max(heights), 0)
+
+    def test_mean_and_chart_over_the_same_grades(self):
+        # A grade of 99 (edited by hand) is in neither, and it is named.
+        self.assertEqual(self.browser.evaluate("document.querySelector('.mean b').textContent"),
+                         expected_mean())
+        bars = self.browser.evaluate(
+            "[...document.querySelectorAll('svg text[font-size=\"13\"]')].map(t => +t.textContent)")
+        self.assertEqual(sum(bars), sum(1 for name, _, finished in CLASS
+                                        if finished and name != "Кузнецов Олег"))
+        self.assertIn("Кузнецов Олег (оценка 99)",
+                      self.browser.evaluate("document.querySelector('.odd-grades').textContent"))
+
+    def test_each_pupils_answers_are_reached_from_the_row(self):
+        test = read_test(os.path.join(ARGS.examples, "geografiya.txt"))
+        for row, (name, answers, _) in enumerate(CLASS, 1):
+            target = self.browser.evaluate(
+                f"document.querySelector('table.pupils tbody tr:nth-child({row}) a').hash")
+            cells = self.browser.evaluate(
+                f"[...document.querySelectorAll('{target} table.answers tbody tr')]"
+                ".map(tr => [...tr.cells].map(td => td.textContent))")
+            self.assertTrue(self.browser.evaluate(f"document.querySelector('{target} h3').textContent")
+                            .startswith(name + ", попытка 1"))
+            self.assertEqual(cells, [[str(k), test[q - 1][0], test[q - 1][1][a - 1], test[q - 1][1][0],
+                                      "да" if a == 1 else "нет"]
+                                     for k, (q, a) in enumerate(answers, 1)])
+
+    def test_questions_with_ties_and_figures(self):
+        rows = self.browser.evaluate(
+            "[...document.querySelectorAll('table.questions tbody tr')]"
+            ".map(tr => [...tr.cells].map(td => td.textContent))")
+        self.assertEqual(len(rows), 5)
+        # The wrong answers chosen most often, all of an equal count, in the test's order
+        # (question 4: answers 2, 3 and 4 once each).
+        test = read_test(os.path.join(ARGS.examples, "geografiya.txt"))
+        for number, (question, answers) in enumerate(test, 1):
+            wrong = [0, 0, 0, 0]
+            for _, asked, _ in CLASS:
+                for q, a in asked:
+                    if q == number and a != 1:
+                        wrong[a - 1] += 1
+            most = max(wrong)
+            listed = "; ".join(f"«{answers[a]}»" for a in range(1, 4) if wrong[a] == most)
+            expected = "—" if most == 0 else listed + (" (каждый: " if wrong.count(most) > 1 else " (") + f"{most})"
+            self.assertEqual(rows[number - 1][5], expected)
+        self.assertEqual(rows[3][5].count("«"), 3)
+        explained = self.browser.evaluate("document.querySelector('dl.figures').textContent")
+        for term in ("Верно", "Различение", "Проверьте вопрос"):
+            self.assertIn(term, explained)
+
+    def test_headers_never_break_inside_a_word_at_a4(self):
+        self.browser.page("Emulation.setEmulatedMedia", media="print")
+        self.browser.page("Emulation.setDeviceMetricsOverride", width=703, height=1000,
+                          deviceScaleFactor=1, mobile=False)
+        try:
+            broken = self.browser.evaluate("""(() => {
+                const broken = [];
+                for (const th of document.querySelectorAll('th')) {
+                    const walker = document.createTreeWalker(th, NodeFilter.SHOW_TEXT);
+                    for (let node; (node = walker.nextNode());) {
+                        for (const word of node.data.matchAll(/\\S+/g)) {
+                            const range = document.createRange();
+                            range.setStart(node, word.index);
+                            range.setEnd(node, word.index + word[0].length);
+                            const lines = new Set([...range.getClientRects()].map(r => Math.round(r.top)));
+                            if (lines.size > 1) broken.push(word[0]);
+                        }
+                    }
+                }
+                return broken;
+            })()""")
+            self.assertEqual(broken, [])
+        finally:
+            self.browser.page("Emulation.setEmulatedMedia", media="")
+            self.browser.page("Emulation.setDeviceMetricsOverride", width=1000, height=800,
+                              deviceScaleFactor=1, mobile=False)
 
     def test_fits_an_a4_page_and_prints(self):
         self.browser.page("Emulation.setEmulatedMedia", media="print")
@@ -222,8 +332,13 @@ class JournalPage(unittest.TestCase):
                 "Page.printToPDF", paperWidth=8.27, paperHeight=11.69, printBackground=True,
                 preferCSSPageSize=True)["data"])
             self.assertTrue(pdf.startswith(b"%PDF"))
-            self.assertEqual(pdf.count(b"/Type /Page\n") + pdf.count(b"/Type /Page\r")
-                             + pdf.count(b"/Type /Page>") + pdf.count(b"/Type /Page "), 1)
+            pages = (pdf.count(b"/Type /Page\n") + pdf.count(b"/Type /Page\r")
+                     + pdf.count(b"/Type /Page>") + pdf.count(b"/Type /Page "))
+            # The overview and the pupils' table on the first page (A4 less its margins,
+            # 267 mm), the pupils' answers after them.
+            self.assertLess(self.browser.evaluate(
+                "document.querySelector('table.pupils').getBoundingClientRect().bottom"), 1009)
+            self.assertGreaterEqual(pages, 2)
         finally:
             self.browser.page("Emulation.setEmulatedMedia", media="")
             self.browser.page("Emulation.setDeviceMetricsOverride", width=1000, height=800,
@@ -273,21 +388,27 @@ class MenuAction(unittest.TestCase):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(program.kill)
 
+        # The folder, the test, then where to save: the name offered, in the home folder, taken.
         for stage, title, answer in (
                 ("folder", "Журнал класса: папка с файлами результатов", folder),
-                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path)):
+                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path),
+                ("save", "Журнал класса: куда сохранить", None)):
             window = wait_until(lambda: desktop.visible_windows(title, program.pid), title)[0]
             desktop.wait_drawn(window)
             desktop.screenshot(os.path.join(ARGS.shots, "journal-" + stage + ".png"))
             desktop.xdotool("windowactivate", "--sync", window)
-            desktop.xdotool("type", "--delay", "10", answer)
+            if answer:
+                desktop.xdotool("type", "--delay", "10", answer)
             desktop.xdotool("key", "Return")
         self.assertEqual(program.wait(timeout=20), 0)
+        page_path = os.path.join(home, "Журнал results.html")
         with open(opened) as noted:
-            self.assertEqual(noted.read().split(), ["file://" + os.path.join(home, "journal.html")])
-        self.assertFalse(os.path.exists(os.path.join(folder, "journal.html")))
-        with open(os.path.join(home, "journal.html"), encoding="utf-8") as page:
+            self.assertEqual(urllib.parse.unquote(noted.read().strip()), "file://" + page_path)
+        with open(page_path, encoding="utf-8") as page:
             self.assertIn("Тест: geografiya.txt", page.read())
+        for extension in (".csv", ".xlsx"):
+            self.assertTrue(os.path.isfile(os.path.join(home, "Журнал results" + extension)))
+        self.assertFalse(os.path.exists(os.path.join(folder, "journal.html")))
 
 
 if __name__ == "__main__":

@@ -54,6 +54,12 @@ def results_bytes():
     return "".join(line + "\r\n" for line in lines).encode("cp1251")
 
 
+def limit_address_space():
+    # A sanitized build reserves terabytes for its shadow memory: its peak stays measured.
+    if not ARGS.sanitized:
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+
+
 def as_user(uid, command):
     return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "--"] + command
 
@@ -65,8 +71,7 @@ class Run:
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             start = time.monotonic()
             process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=err,
-                                       preexec_fn=lambda: resource.setrlimit(
-                                           resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE)))
+                                       preexec_fn=limit_address_space)
             self.hung = False
             while True:
                 pid, status, usage = os.wait4(process.pid, os.WNOHANG)
@@ -264,7 +269,7 @@ class HostileFolder(unittest.TestCase):
             self.skipTest(f"no device node can be made here: {error}")
         run = self.journal_at_home()
         self.assert_journal_made(run)
-        self.assertIn("device: пропущен, не файл результатов: не обычный файл", run.stderr.decode())
+        self.assertIn("device: пропущен: это не обычный файл, а устройство или канал", run.stderr.decode())
 
     def test_output_into_the_shared_folder(self):
         run = self.journal("--output", os.path.join(self.folder, "журнал"))
@@ -325,6 +330,7 @@ class HostileFolder(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--sanitized", action="store_true", help="the program is built with ASan")
     ARGS, rest = parser.parse_known_args()
     ARGS.program = os.path.abspath(ARGS.program)
     unittest.main(argv=[sys.argv[0]] + rest)

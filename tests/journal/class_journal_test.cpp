@@ -2,10 +2,14 @@
 #include "journal/CsvWriter.h"
 #include "journal/HtmlWriter.h"
 #include "journal/PupilTable.h"
+#include "journal/XlsxWriter.h"
 
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -73,7 +77,8 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     EXPECT_EQ(row(journal, "grade only").expectedGrade, 5);
     EXPECT_TRUE(row(journal, "other test").otherTest);
     EXPECT_FALSE(row(journal, "other test").editedByHand());
-    EXPECT_FALSE(row(journal, "still writing").finished);
+    EXPECT_FALSE(row(journal, "still writing").finished());
+    EXPECT_EQ(row(journal, "still writing").state, journal::RunState::InProgress);
     ASSERT_EQ(journal.skipped.size(), 1u);
     EXPECT_EQ(journal.skipped[0].name, "not results");
 
@@ -88,13 +93,13 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     ASSERT_EQ(journal.questions.size(), 3u);
     EXPECT_EQ(journal.questions[0].asked, 2);
     EXPECT_EQ(journal.questions[0].right, 1);
-    EXPECT_EQ(journal.questions[0].commonWrong, "Казань");
+    EXPECT_EQ(journal.questions[0].commonWrong, std::vector<std::string>{"Казань"});
     EXPECT_EQ(journal.questions[1].asked, 3);
     EXPECT_EQ(journal.questions[1].right, 1);
-    EXPECT_EQ(journal.questions[1].commonWrong, "W2a");
+    EXPECT_EQ(journal.questions[1].commonWrong, std::vector<std::string>{"W2a"});
     EXPECT_EQ(journal.questions[1].commonWrongCount, 2);
     EXPECT_EQ(journal.questions[2].asked, 2);
-    EXPECT_EQ(journal.questions[2].commonWrong, "W3b");
+    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3b"});
 
     // Grades of the finished runs, as their summaries give them.
     EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{1, 0, 1, 1, 1}));
@@ -123,17 +128,170 @@ TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
     EXPECT_EQ(row(journal, "plain").recounted, 1); // a plain question is still recounted
 }
 
-TEST(ClassJournal, AnEqualCountOfWrongAnswersGoesToTheTestsOrder)
+TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
 {
     const auto test = threeQuestions();
     std::vector<FolderFile> files;
     files.push_back(file("a", lines({"1", "Q2", "W2c"})));
     files.push_back(file("b", lines({"1", "Q2", "W2b"})));
     files.push_back(file("c", lines({"1", "Q2", ""})));
+    files.push_back(file("d", lines({"1", "Q3", "W3a"})));
+    files.push_back(file("e", lines({"1", "Q3", "W3c"})));
+    files.push_back(file("f", lines({"1", "Q3", "W3c"})));
     const auto journal = journal::buildJournal(std::move(files), &test);
-    EXPECT_EQ(journal.questions[1].commonWrong, "W2b");
+    EXPECT_EQ(journal.questions[1].commonWrong, (std::vector<std::string>{"W2b", "W2c", ""}));
     EXPECT_EQ(journal.questions[1].commonWrongCount, 1);
-    EXPECT_FALSE(journal.questions[0].commonWrong.has_value());
+    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3c"});
+    EXPECT_EQ(journal.questions[2].commonWrongCount, 2);
+    EXPECT_TRUE(journal.questions[0].commonWrong.empty());
+}
+
+std::string finished(const std::string& grade)
+{
+    return lines({"1", "Q2", "R2", "Количество правильных ответов", "1", "Ваша оценка", grade});
+}
+
+FolderFile timed(const std::string& name, std::string bytes, Reading reading,
+                 std::optional<std::timespec> born, std::timespec modified)
+{
+    FolderFile f = file(name, std::move(bytes), reading);
+    f.born = born;
+    f.modified = modified;
+    return f;
+}
+
+// One row an attempt: the numbered backups before NAME, each with its time and state.
+TEST(ClassJournal, EveryAttemptIsARowWithItsTimeAndState)
+{
+    const std::timespec at{1'767'261'600, 500'000'000};
+    const auto after = [&](long seconds, long nanoseconds = 0) {
+        return std::timespec{at.tv_sec + seconds, at.tv_nsec + nanoseconds};
+    };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        Reading reading;
+        std::optional<std::timespec> born;
+        std::timespec modified;
+        // The row: its pupil, attempt, state and time.
+        const char* name;
+        int attempt;
+        journal::RunState state;
+        const char* time;
+    };
+    using journal::RunState;
+    const Case cases[] = {
+        {"Иванов.~10~", finished("4"), Reading::Closed, at, after(3725), "Иванов", 3, RunState::Finished, "1:02:05"},
+        {"Иванов.~2~", lines({"2", "Q2", "W2a"}), Reading::Closed, at, after(59, 499'999'999),
+         "Иванов", 2, RunState::Interrupted, "0:59"},
+        {"Иванов.~1~", finished("3"), Reading::Closed, at, after(754), "Иванов", 1, RunState::Finished, "12:34"},
+        {"Иванов", lines({"2", "Q2", "R2"}), Reading::BeingWritten, at, after(1), "Иванов", 4,
+         RunState::InProgress, "0:01"},
+        // Where the file system keeps no birth time, and where the file was copied (born
+        // after its last change), no time.
+        {"Петров", finished("5"), Reading::Closed, std::nullopt, at, "Петров", 1, RunState::Finished, ""},
+        {"Сидоров", finished("5"), Reading::Closed, after(10), at, "Сидоров", 1, RunState::Finished, ""},
+        // Not a backup's number: names of their own.
+        {"Орлов.~0~", finished("5"), Reading::Closed, at, at, "Орлов.~0~", 1, RunState::Finished, "0:00"},
+        {"Орлов.~01~", finished("5"), Reading::Closed, at, at, "Орлов.~01~", 1, RunState::Finished, "0:00"},
+        {".~1~", finished("5"), Reading::Closed, at, at, ".~1~", 1, RunState::Finished, "0:00"},
+    };
+    std::vector<FolderFile> files;
+    for (const Case& c : cases)
+        files.push_back(timed(c.file, c.bytes, c.reading, c.born, c.modified));
+    const auto test = threeQuestions();
+    const auto journal = journal::buildJournal(std::move(files), &test);
+
+    ASSERT_EQ(journal.pupils.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const auto found = std::find_if(journal.pupils.begin(), journal.pupils.end(), [&](const auto& row) {
+            return row.name == c.name && row.attempt == c.attempt;
+        });
+        ASSERT_NE(found, journal.pupils.end()) << c.file;
+        EXPECT_EQ(found->state, c.state) << c.file;
+        const auto cells = journal::pupilCells(*found);
+        EXPECT_EQ(cells[journal::kTimeColumn], c.time) << c.file;
+        EXPECT_EQ(cells[journal::kAttemptColumn], std::to_string(c.attempt)) << c.file;
+        EXPECT_EQ(cells[journal::kFinishedColumn], c.state == RunState::Finished ? "да" : "нет") << c.file;
+    }
+    // In order of name and attempt.
+    EXPECT_EQ(journal.pupils[0].name, ".~1~");
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(journal.pupils[static_cast<std::size_t>(1 + k)].attempt, k + 1);
+    // The grades over each pupil's latest finished attempt: Иванов's 4 (attempt 3), not
+    // his 3; his attempt 4 is still going.
+    EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{0, 0, 0, 1, 5}));
+}
+
+TEST(ClassJournal, GradesOutsideOneToFiveAreLeftOutOfTheMeanAndNamed)
+{
+    std::vector<FolderFile> files;
+    files.push_back(file("a", finished("5")));
+    files.push_back(file("b", finished("5")));
+    files.push_back(file("c", finished("99")));
+    files.push_back(file("d.~1~", finished("0")));
+    files.push_back(file("d", finished("4")));
+    const auto journal = journal::buildJournal(std::move(files), nullptr);
+    EXPECT_DOUBLE_EQ(*journal.meanGrade, (5 + 5 + 4) / 3.0);
+    EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{0, 0, 0, 1, 2}));
+    ASSERT_EQ(journal.oddGrades.size(), 1u);
+    EXPECT_EQ(journal.oddGrades[0].name, "c");
+    EXPECT_EQ(journal.oddGrades[0].grade, 99);
+    const std::string html = journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00"});
+    EXPECT_NE(html.find("Средняя оценка: <b>4,67</b>"), std::string::npos);
+    EXPECT_NE(html.find("c (оценка 99)"), std::string::npos);
+}
+
+TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
+{
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"Иванов.~1~", 1},  {"Иванов.~12~", 12}, {"a.~3~.~4~", 4}, {"Иванов.~0~", {}},
+        {"Иванов.~01~", {}}, {"Иванов.~~", {}},   {"Иванов.~1", {}}, {"Иванов~1~", {}},
+        {".~1~", {}},        {"Иванов.~1a~", {}}, {"Иванов", {}},    {"x.~99999999999999999999~", {}},
+    };
+    for (const auto& [name, number] : cases) {
+        const auto backup = journal::backupName(name);
+        ASSERT_EQ(backup.has_value(), number.has_value()) << name;
+        if (backup)
+            EXPECT_EQ(backup->number, *number) << name;
+    }
+    EXPECT_EQ(journal::backupName("a.~3~.~4~")->name, "a.~3~");
+}
+
+TEST(JournalTexts, DurationsAndStates)
+{
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0:00"}, {59, "0:59"}, {754, "12:34"}, {3599, "59:59"}, {3600, "1:00:00"},
+        {3725, "1:02:05"}, {40000, "11:06:40"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(journal::durationText(seconds), text) << seconds;
+    EXPECT_STREQ(journal::stateText(journal::RunState::Finished), "завершён");
+    EXPECT_STREQ(journal::stateText(journal::RunState::InProgress), "идёт");
+    EXPECT_STREQ(journal::stateText(journal::RunState::Interrupted), "прерван");
+}
+
+TEST(JournalTexts, RussianDates)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(journal::russianMinute({1'798'112'760, 0}), "24.12.2026 11:46");
+    EXPECT_EQ(journal::localMinute({1'798'112'760, 0}), "2026-12-24 11:46");
+}
+
+TEST(JournalXlsx, CellTextsAreWhatAWorkbookCarries)
+{
+    EXPECT_EQ(journal::cellText("=HYPERLINK(\"x\")"), "=HYPERLINK(\"x\")");
+    EXPECT_EQ(journal::cellText("a\x01" "b\tc\nd"), "a\xEF\xBF\xBD" "b\tc\nd");
+    EXPECT_EQ(journal::cellText("\xFF"), "\xEF\xBF\xBD");
+    const std::string longest(journal::kCellCharacters, 'x');
+    EXPECT_EQ(journal::cellText(longest), longest);
+    std::string cyrillic;
+    for (std::size_t i = 0; i <= journal::kCellCharacters; ++i)
+        cyrillic += "ж";
+    const std::string cut = journal::cellText(cyrillic);
+    EXPECT_TRUE(cut.ends_with("ж…"));
+    EXPECT_EQ(cut.size(), 2 * (journal::kCellCharacters - 1) + 3);
 }
 
 TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
@@ -206,7 +364,8 @@ TEST(JournalCsv, StartsWithTheMarkAndTheColumns)
     journal.pupils.push_back({});
     journal.pupils.back().name = "A";
     const std::string csv = journal::journalCsv(journal);
-    EXPECT_EQ(csv, "\xEF\xBB\xBFУченик,Вопросов,Правильных,Оценка,Завершён,Изменён\r\nA,,,,нет,\r\n");
+    EXPECT_EQ(csv, "\xEF\xBB\xBFУченик,Вопросов,Правильных,Оценка,Завершён,Изменён,Попытка,Время,"
+                   "Состояние\r\nA,,,,нет,,1,,прерван\r\n");
 }
 
 TEST(JournalHtml, TextsAreNeverMarkup)
@@ -215,10 +374,12 @@ TEST(JournalHtml, TextsAreNeverMarkup)
     journal::ClassJournal journal;
     journal.pupils.push_back({});
     journal.pupils.back().name = "<script>alert(1)</script>";
-    const std::string html = journal::journalHtml(journal, {"/f<", "", "2026-01-01 10:00"});
+    const std::string html = journal::journalHtml(journal, {"/f<", "", "01.01.2026 10:00"});
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(journal::russianDecimal(4.125), "4,13");
+    EXPECT_EQ(journal::linkTo("Журнал 7Б#?.xlsx"),
+              "%D0%96%D1%83%D1%80%D0%BD%D0%B0%D0%BB%207%D0%91%23%3F.xlsx");
     EXPECT_EQ(journal::russianDecimal(3.0), "3,00");
 }
 

@@ -146,7 +146,7 @@ TEST(FolderReader, OtherThanRegularFilesComeBackUnreadWithoutBlocking)
     const auto files = journal::readFolder(dir.path().string(), {"left out"}, {});
     ASSERT_EQ(files.size(), 3u);
     EXPECT_FALSE(named(files, "fifo").unreadable.empty());
-    EXPECT_EQ(named(files, "subfolder").unreadable, "папка");
+    EXPECT_EQ(named(files, "subfolder").unreadable, "это папка");
     EXPECT_TRUE(named(files, "modified").unreadable.empty());
     EXPECT_EQ(named(files, "modified").modified.tv_sec, 1'700'000'000);
 }
@@ -188,7 +188,7 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
     EXPECT_EQ(named(files, "largest read").unreadable, "");
     EXPECT_EQ(named(files, "largest read").bytes.size(), journal::kMaxResultsFileSize);
     if (device) {
-        EXPECT_EQ(named(files, "device").unreadable, "не обычный файл");
+        EXPECT_EQ(named(files, "device").unreadable, "это не обычный файл, а устройство или канал");
     }
 }
 

@@ -10,6 +10,7 @@ import subprocess
 import sys
 import shutil
 import tempfile
+import time
 import unittest
 
 ARGS = None
@@ -41,39 +42,75 @@ def results(pairs, summary=None, asked=None):
 
 Q1, Q2, Q3 = (question for question, _ in TEST)
 
-# Each fixture: file name -> bytes, and the row expected for it (None: skipped).
+HEADER = ["Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён", "Попытка", "Время",
+          "Состояние"]
+CHANGED = "2026-01-01 10:00"
+
+# Each fixture: file name -> bytes, seconds from the file's birth to its last change (None:
+# changed before it was born, as a copied file is), and the row expected for it (None: skipped).
 FIXTURES = {
-    "Иванов Иван": (results([(Q1, "Москва"), (Q2, "Байкал")], (2, 5)),
-                    ["Иванов Иван", "2", "2", "5", "да", "2026-01-01 10:00"]),
-    "Петров, \"Пётр\" Смит": (results([(Q1, "Казань"), (Q3, "Северный Ледовитый")], (1, 3)),
-                               ["Петров, \"Пётр\" Смит", "2", "1", "3", "да", "2026-01-01 10:00"]),
-    "Сидорова": (results([(Q2, "Онежское озеро")], asked=3),
-                 ["Сидорова", "3", "", "", "нет", "2026-01-01 10:00"]),
-    "Алексеев": (cp1251_lines(["0", COUNT, "0", GRADE, "1"]),
-                 ["Алексеев", "0", "0", "1", "да", "2026-01-01 10:00"]),
-    "Борисов": (results([(Q1, "Омск"), (Q3, "Тихий")], (2, 5)),
-                ["Борисов", "2", "2 (по тесту: 0)", "5 (по тесту: 1)", "да", "2026-01-01 10:00"]),
-    "Григорьев": (results([("Сколько будет 2 + 2?", "4")], (1, 3)),
-                  ["Григорьев", "1", "1", "3", "да", "2026-01-01 10:00"]),
-    "notes.txt": ("Список класса\n".encode("utf-8"), None),
+    "Иванов Иван": (results([(Q1, "Москва"), (Q2, "Байкал")], (2, 5)), 754,
+                    ["Иванов Иван", "2", "2", "5", "да", None, "3", "12:34", "завершён"]),
+    # Earlier attempts kept as numbered backups: ~2~ before ~10~, NAME itself the latest.
+    "Иванов Иван.~10~": (results([(Q1, "Казань"), (Q2, "Байкал")], (1, 3)), 3725,
+                         ["Иванов Иван", "2", "1", "3", "да", None, "2", "1:02:05", "завершён"]),
+    "Иванов Иван.~2~": (results([(Q1, "Омск")], asked=2), 5,
+                        ["Иванов Иван", "2", "", "", "нет", None, "1", "0:05", "прерван"]),
+    # Not a backup's number: a pupil of its own.
+    "Иванов Иван.~01~": (results([(Q1, "Москва")], (1, 3), asked=1), None,
+                         ["Иванов Иван.~01~", "1", "1", "3", "да", CHANGED, "1", "", "завершён"]),
+    "Петров, \"Пётр\" Смит": (results([(Q1, "Казань"), (Q3, "Северный Ледовитый")], (1, 3)), None,
+                               ["Петров, \"Пётр\" Смит", "2", "1", "3", "да", CHANGED, "1", "", "завершён"]),
+    "Сидорова": (results([(Q2, "Онежское озеро")], asked=3), None,
+                 ["Сидорова", "3", "", "", "нет", CHANGED, "1", "", "прерван"]),
+    "Алексеев": (cp1251_lines(["0", COUNT, "0", GRADE, "1"]), None,
+                 ["Алексеев", "0", "0", "1", "да", CHANGED, "1", "", "завершён"]),
+    "Борисов": (results([(Q1, "Омск"), (Q3, "Тихий")], (2, 5)), None,
+                ["Борисов", "2", "2 (по тесту: 0)", "5 (по тесту: 1)", "да", CHANGED, "1", "", "завершён"]),
+    "Григорьев": (results([("Сколько будет 2 + 2?", "4")], (1, 3)), None,
+                  ["Григорьев", "1", "1", "3", "да", CHANGED, "1", "", "завершён"]),
+    "notes.txt": ("Список класса\n".encode("utf-8"), None, None),
 }
 
 LOCKED = "Дмитриев"
 
 
+def birth_ns(path):
+    """The file's birth time in nanoseconds, as statx gives it (0 where it is not kept)."""
+    seconds, _, fraction = subprocess.run(["stat", "-c", "%.9W", path], capture_output=True,
+                                          text=True, check=True).stdout.strip().partition(".")
+    return int(seconds) * 10**9 + int(fraction or 0)
+
+
+def set_changed(path, taken):
+    """The last change `taken` seconds (and a part of one) after the birth, or at MODIFIED."""
+    if taken is None:
+        os.utime(path, (MODIFIED, MODIFIED))
+        return None
+    born = birth_ns(path)
+    changed = (born // 10**9 + taken + 1) * 10**9  # a whole second: birth + taken + less than 1
+    os.utime(path, ns=(changed, changed))
+    return time.strftime("%Y-%m-%d %H:%M", time.gmtime(changed // 10**9))
+
+
 def write_fixtures(folder):
-    for name, (data, _) in FIXTURES.items():
+    expected = []
+    for name, (data, taken, row) in FIXTURES.items():
         path = os.path.join(folder, name)
         with open(path, "wb") as out:
             out.write(data)
-        os.utime(path, (MODIFIED, MODIFIED))
+        changed = set_changed(path, taken)
+        if row:
+            expected.append([changed if cell is None else cell for cell in row])
     path = os.path.join(folder, "geografiya.txt")
     lines = [str(len(TEST)), "2"]
     for question, answers in TEST:
         lines += [question] + answers
     with open(path, "wb") as out:
         out.write(cp1251_lines(lines))
-    return path
+    # By name, then by attempt.
+    expected.sort(key=lambda row: (row[0].lower(), int(row[6])))
+    return path, expected
 
 
 class JournalTable(unittest.TestCase):
@@ -84,7 +121,7 @@ class JournalTable(unittest.TestCase):
         # The teacher's own folder, where the journal goes by default.
         self.here = os.path.join(self.tmp.name, "учитель")
         os.mkdir(self.here)
-        self.test = write_fixtures(self.folder)
+        self.test, self.expected = write_fixtures(self.folder)
         self.env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
 
     def tearDown(self):
@@ -104,9 +141,8 @@ class JournalTable(unittest.TestCase):
         run = self.journal("--test", self.test)
         self.assertEqual(run.returncode, 0, run.stderr.decode())
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
-        self.assertEqual(rows[0], ["Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён"])
-        expected = sorted((row for _, row in FIXTURES.values() if row),
-                          key=lambda row: row[0].lower())
+        self.assertEqual(rows[0], HEADER)
+        expected = self.expected
         self.assertEqual(len(rows) - 1, len(expected))
         for got, want in zip(rows[1:], expected):
             for column, (cell, wanted) in enumerate(zip(got, want)):
@@ -119,9 +155,16 @@ class JournalTable(unittest.TestCase):
         skipped = [line for line in stderr.splitlines() if "пропущен" in line]
         self.assertEqual(len(skipped), 2, stderr)  # notes.txt and the test itself
         self.assertTrue(any("notes.txt" in line for line in skipped))
-        self.assertTrue(any("geografiya.txt: пропущен, не файл результатов: это файл теста" in line
-                            for line in skipped))
+        self.assertTrue(any("geografiya.txt: пропущен: это файл теста" in line for line in skipped))
         self.assertIn("Григорьев: вопросы не из теста", stderr)
+
+        # One line a file written, with its full path.
+        written = run.stdout.decode().splitlines()
+        self.assertEqual(len(written), 3, written)
+        for line, extension in zip(written, (".xlsx", ".html", ".csv")):
+            path = os.path.join(self.here, "journal" + extension)
+            self.assertTrue(line.startswith("Записан файл " + path + " — "), line)
+            self.assertTrue(os.path.isfile(path))
 
     def test_page_marks_and_question_table(self):
         run = self.journal("--test", self.test, "--output", os.path.join(self.tmp.name, "отчёт"))
@@ -131,12 +174,15 @@ class JournalTable(unittest.TestCase):
         with open(os.path.join(self.tmp.name, "отчёт.html"), encoding="utf-8") as page:
             html = page.read()
         self.assertEqual(html.count('<tr class="edited">'), 1)
-        self.assertIn("Средняя оценка: <b>3,40</b>", html)  # 5, 3, 1, 5, 3
         self.assertIn("Не учтены в таблице вопросов", html)
         self.assertIn("Григорьев", html)
         # Q1 asked of Иванов, Петров and Борисов, right once; Казань and Омск once each.
-        self.assertIn("Столица России —</td><td class=\"number\">3</td><td class=\"number\">33&nbsp;%"
-                      "</td><td>Казань (1)</td>", html)
+        # The latest finished attempt of each: 1, 5, 3, 5, 3, 3.
+        self.assertIn("Средняя оценка: <b>3,33</b>", html)
+        # Q1 asked of Иванов (three times), Петров, Борисов and Иванов Иван.~01~; right twice;
+        # Казань twice, Омск twice: both listed.
+        self.assertIn("Столица России —</td><td class=\"number\">6</td><td class=\"number\">33&nbsp;%"
+                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый: 2)</td>", html)
         self.assertNotIn("<script", html)
 
     def test_a_file_held_for_writing_is_unfinished(self):
@@ -155,12 +201,33 @@ class JournalTable(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr.decode())
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         row = next(row for row in rows if row[0] == LOCKED)
-        self.assertEqual(row, [LOCKED, "2", "", "", "нет", "2026-01-01 10:00"])
+        self.assertEqual(row, [LOCKED, "2", "", "", "нет", CHANGED, "1", "", "идёт"])
 
         # Closed, the same file reads as finished.
         run = self.journal()
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
-        self.assertEqual(next(row for row in rows if row[0] == LOCKED)[4], "да")
+        self.assertEqual(next(row for row in rows if row[0] == LOCKED)[4:], ["да", CHANGED, "1", "", "завершён"])
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
+                         "mounting a file system without birth times needs root")
+    def test_a_file_system_without_birth_times_leaves_the_time_empty(self):
+        # ramfs keeps no birth time; the same file on the test's own file system shows one.
+        ramfs = os.path.join(self.tmp.name, "ramfs")
+        os.mkdir(ramfs)
+        source = os.path.join(self.folder, "Иванов Иван")
+        script = ('mount -t ramfs ramfs "$1" && cp "$2" "$1/" && touch -m -d "@$(($(date +%s) + 100))" '
+                  '"$1/Иванов Иван" && exec "$3" --journal "$1" --output "$4"')
+        output = os.path.join(self.tmp.name, "ramfs-journal")
+        run = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", ramfs, source,
+                              ARGS.program, output], capture_output=True, env=self.env, timeout=30)
+        if run.returncode != 0 and b"mount" in run.stderr:
+            self.skipTest("ramfs cannot be mounted here: " + run.stderr.decode())
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        rows = self.read_csv(output + ".csv")
+        self.assertEqual(len(rows), 2)
+        self.assertEqual(rows[1][0], "Иванов Иван")
+        self.assertEqual(rows[1][7:], ["", "завершён"])
+        self.assertEqual(next(row for row in self.expected if row[6] == "3")[7], "12:34")
 
     def test_wrong_command_lines_and_missing_things(self):
         # A test the quiz refuses (one question, five asked), and a good test under a name

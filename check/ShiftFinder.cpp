@@ -1,0 +1,297 @@
+#include "check/ShiftFinder.h"
+
+#include "check/Blanks.h"
+#include "runtime/Cp1251.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace check {
+namespace {
+
+using quiz::kLinesPerBlock;
+
+// How much each thing weighs against a hypothesis. A line that reads as a question at an
+// answer's place costs its question score; a question's place costs what its line lacks of
+// kQuestionScore. A blank line is out of place anywhere.
+constexpr int kQuestionScore = 4;
+constexpr int kBlankCost = 6;
+// A question's place holding a line that starts in lower case: the end of a wrapped line.
+constexpr int kLowerCaseQuestionCost = 4;
+// An extra line that starts in lower case explains itself as a wrapped one.
+constexpr int kWrappedBonus = 2;
+// A line taken as missing or extra, and blocks that do not come out whole at the end.
+constexpr int kEditCost = 4;
+constexpr int kUnevenEndCost = 4;
+// How much better than no shift at all a shift must explain the file.
+constexpr int kMargin = 4;
+
+// Windows-1251 letters: Latin, and Cyrillic from 0xC0 with Ё (0xA8) and ё (0xB8).
+bool isLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 || c == 0xB8;
+}
+
+bool isLowerCase(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || c >= 0xE0 || c == 0xB8;
+}
+
+unsigned char toLower(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
+        return static_cast<unsigned char>(c + 0x20);
+    return c == 0xA8 ? 0xB8 : c;
+}
+
+// The words a question or a task starts with, lower case, Windows-1251.
+const std::vector<std::string>& questionWords()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> cp1251;
+        for (const char* word :
+             {"какой", "какая", "какое", "какие", "какую", "каким", "какими", "каких", "какого", "какому",
+              "каков", "какова", "каково", "каковы", "который", "которая", "которое", "которые", "сколько",
+              "что", "чего", "чему", "чем", "кто", "кого", "кому", "кем", "где", "куда", "откуда", "когда",
+              "почему", "зачем", "как", "чей", "чья", "чьё", "чьи", "ли", "назовите", "укажите", "выберите",
+              "определите", "найдите", "вычислите", "отметьте", "перечислите", "продолжите", "вставьте",
+              "решите", "сравните", "объясните", "дайте"})
+            cp1251.push_back(runtime::utf8ToCp1251(word));
+        return cp1251;
+    }();
+    return words;
+}
+
+bool endsAsQuestion(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    if (text.ends_with("...") || text.ends_with(" -"))
+        return true;
+    // "?", ":", the em and en dashes and the ellipsis of Windows-1251.
+    const auto last = static_cast<unsigned char>(text.back());
+    return last == '?' || last == ':' || last == 0x97 || last == 0x96 || last == 0x85;
+}
+
+bool startsWithQuestionWord(std::string_view text)
+{
+    // A question's own number goes first: "3. Какой…", "№3) Сколько…".
+    std::size_t at = 0;
+    while (at < text.size() && !isLetter(static_cast<unsigned char>(text[at]))
+           && std::string_view("0123456789.)\xB9 \t").find(text[at]) != std::string_view::npos)
+        ++at;
+    std::string word;
+    for (; at < text.size() && isLetter(static_cast<unsigned char>(text[at])); ++at)
+        word += static_cast<char>(toLower(static_cast<unsigned char>(text[at])));
+    const auto& words = questionWords();
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+int questionScore(std::string_view text)
+{
+    text = trimmed(text);
+    return (endsAsQuestion(text) ? kQuestionScore : 0) + (startsWithQuestionWord(text) ? kQuestionScore : 0);
+}
+
+// One line taken as missing right before lines[at], or lines[at] taken as extra; or neither.
+struct Hypothesis {
+    enum class Edit { None, Missing, Extra };
+    Edit edit;
+    std::size_t at;
+};
+
+constexpr std::size_t kNoRole = std::numeric_limits<std::size_t>::max();
+
+class Finder {
+public:
+    Finder(const std::vector<quiz::TextLine>& lines, std::int32_t total)
+        : m_lines(lines)
+        , m_places(static_cast<std::size_t>(total) * kLinesPerBlock)
+    {
+        for (const quiz::TextLine& line : lines) {
+            const std::string_view text = trimmed(line.text);
+            m_blank.push_back(text.empty());
+            m_score.push_back(questionScore(text));
+            m_lowerStart.push_back(!text.empty() && isLowerCase(static_cast<unsigned char>(text.front())));
+        }
+        m_lastText = lines.size();
+        for (std::size_t i = lines.size(); i > 0; --i) {
+            if (!m_blank[i - 1]) {
+                m_lastText = i - 1;
+                break;
+            }
+        }
+    }
+
+    std::optional<Shift> find() const
+    {
+        const Hypothesis none{Hypothesis::Edit::None, 0};
+        if (m_lastText == m_lines.size() || !unevenEnd(none))
+            return std::nullopt;
+        const int noShift = cost(none);
+
+        int best = noShift;
+        std::vector<Hypothesis> bests;
+        for (const auto edit : {Hypothesis::Edit::Missing, Hypothesis::Edit::Extra}) {
+            for (std::size_t at = 0; at <= m_lastText; ++at) {
+                const Hypothesis h{edit, at};
+                const int c = cost(h);
+                if (c < best)
+                    best = c, bests.clear();
+                if (c == best)
+                    bests.push_back(h);
+            }
+        }
+        if (best > noShift - kMargin)
+            return std::nullopt;
+        // The explanations that fit equally well must agree on the kind and on the block.
+        const std::size_t block = blockOf(bests.front());
+        for (const Hypothesis& h : bests) {
+            if (h.edit != bests.front().edit || blockOf(h) != block || h.at >= m_places)
+                return std::nullopt;
+        }
+        return describe(bests, block);
+    }
+
+private:
+    // The block, from 0, a line is missing from (the block of the place it would take) or
+    // extra in (the block of the line before it).
+    static std::size_t blockOf(const Hypothesis& h)
+    {
+        if (h.edit == Hypothesis::Edit::Extra && h.at > 0)
+            return (h.at - 1) / kLinesPerBlock;
+        return h.at / kLinesPerBlock;
+    }
+
+    std::size_t roleOf(const Hypothesis& h, std::size_t i) const
+    {
+        switch (h.edit) {
+        case Hypothesis::Edit::None:
+            return i;
+        case Hypothesis::Edit::Missing:
+            return i >= h.at ? i + 1 : i;
+        case Hypothesis::Edit::Extra:
+            return i == h.at ? kNoRole : i > h.at ? i - 1 : i;
+        }
+        return i;
+    }
+
+    // What a line costs at a place in the blocks (part 0 the question).
+    int placeCost(std::size_t i, std::size_t part) const
+    {
+        if (m_blank[i])
+            return kBlankCost;
+        if (part == 0)
+            return std::max(0, kQuestionScore - m_score[i]) + (m_lowerStart[i] ? kLowerCaseQuestionCost : 0);
+        return m_score[i];
+    }
+
+    // Whether the lines up to the last one with text fill the blocks unevenly: the last block
+    // cut short, or lines after the last block that are no whole blocks.
+    bool unevenEnd(const Hypothesis& h) const
+    {
+        std::size_t used = 0;
+        for (std::size_t i = 0; i <= m_lastText; ++i) {
+            const std::size_t role = roleOf(h, i);
+            if (role != kNoRole)
+                used = role + 1;
+        }
+        return used < m_places ? used % kLinesPerBlock != 0 : (used - m_places) % kLinesPerBlock != 0;
+    }
+
+    int cost(const Hypothesis& h) const
+    {
+        int total = 0;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const std::size_t role = roleOf(h, i);
+            if (role != kNoRole && role < m_places)
+                total += placeCost(i, role % kLinesPerBlock);
+        }
+        if (h.edit != Hypothesis::Edit::None)
+            total += kEditCost;
+        if (h.edit == Hypothesis::Edit::Extra && m_lowerStart[h.at])
+            total -= kWrappedBonus;
+        if (unevenEnd(h))
+            total += kUnevenEndCost;
+        return total;
+    }
+
+    Slot slotOf(std::size_t role) const
+    {
+        return {static_cast<std::int32_t>(role / kLinesPerBlock) + 1, static_cast<int>(role % kLinesPerBlock)};
+    }
+
+    std::optional<Shift> describe(const std::vector<Hypothesis>& bests, std::size_t block) const
+    {
+        const bool missing = bests.front().edit == Hypothesis::Edit::Missing;
+        // A line is missing right before the latest of the candidates, or the earliest is extra:
+        // then every line the quiz misplaces lies after it.
+        const Hypothesis& chosen = missing ? bests.back() : bests.front();
+        Shift shift{};
+        shift.kind = missing ? Shift::Kind::Missing : Shift::Kind::Extra;
+        shift.block = static_cast<std::int32_t>(block) + 1;
+        shift.blockFirst = m_lines[block * kLinesPerBlock].number;
+        shift.blockLast = m_lines[std::min(m_lines.size(), (block + 1) * kLinesPerBlock) - 1].number;
+        shift.first = m_lines[bests.front().at].number;
+        shift.last = m_lines[bests.back().at].number;
+
+        const std::size_t at = chosen.at;
+        if (!missing && at > 0 && roleOf(chosen, at - 1) != kNoRole) {
+            const bool continues = m_lowerStart[at]
+                                   || (roleOf(chosen, at - 1) % kLinesPerBlock == 0 && m_score[at] > m_score[at - 1]);
+            if (continues && bests.size() == 1) {
+                shift.kind = Shift::Kind::Wrapped;
+                shift.first = m_lines[at - 1].number;
+                shift.last = m_lines[at].number;
+                return withSign(shift, at);
+            }
+        }
+        // The first line after the break that the quiz reads at a place it clearly does not fit.
+        std::optional<std::size_t> sign;
+        for (std::size_t i = at; i < m_lines.size() && i < m_places && i < at + 2 * kLinesPerBlock; ++i) {
+            const std::size_t role = roleOf(chosen, i);
+            const int now = placeCost(i, i % kLinesPerBlock);
+            const int explained = role == kNoRole || role >= m_places ? 0 : placeCost(i, role % kLinesPerBlock);
+            if (now - explained >= kQuestionScore) {
+                sign = i;
+                break;
+            }
+        }
+        if (!sign)
+            return std::nullopt;
+        return withSign(shift, *sign);
+    }
+
+    Shift withSign(Shift shift, std::size_t i) const
+    {
+        shift.sign = m_lines[i].number;
+        shift.signText = m_lines[i].text;
+        shift.signSlot = slotOf(i);
+        shift.signIsQuestion = m_score[i] > 0;
+        return shift;
+    }
+
+    const std::vector<quiz::TextLine>& m_lines;
+    const std::size_t m_places;
+    std::vector<bool> m_blank;
+    std::vector<int> m_score;
+    std::vector<bool> m_lowerStart;
+    // The last line that holds more than blanks; lines.size() when there is none.
+    std::size_t m_lastText;
+};
+
+} // namespace
+
+bool readsAsQuestion(std::string_view text)
+{
+    return questionScore(text) > 0;
+}
+
+std::optional<Shift> findShift(const std::vector<quiz::TextLine>& lines, std::int32_t total)
+{
+    if (total < 1 || lines.empty())
+        return std::nullopt;
+    return Finder(lines, total).find();
+}
+
+} // namespace check

@@ -1,0 +1,316 @@
+#include "journal/XlsxWriter.h"
+
+#include "journal/PupilTable.h"
+#include "runtime/Cp1251.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <vector>
+
+namespace journal {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+constexpr double kWidestColumn = 60;
+
+bool allowedInCell(char32_t c)
+{
+    return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether a text can go into a cell unchanged, judged on its bytes alone: short enough
+// whatever its characters, no control character, nothing that could begin U+FFFE or
+// U+FFFF (EF BF BE/BF), and well-formed UTF-8.
+bool fitsACell(std::string_view text)
+{
+    if (text.size() >= kCellCharacters)
+        return false;
+    const auto continuation = [&](std::size_t at) {
+        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x80) {
+            ++i;
+        } else if (byte < 0x20) {
+            if (byte != '\t' && byte != '\n' && byte != '\r')
+                return false;
+            ++i;
+        } else if (byte >= 0xC2 && byte <= 0xDF && continuation(i + 1)) {
+            i += 2;
+        } else if (byte >= 0xE0 && byte <= 0xEE && continuation(i + 1) && continuation(i + 2)) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second >= 0xA0))
+                return false; // overlong, or a surrogate
+            i += 3;
+        } else {
+            return false; // U+F000 and above, or not UTF-8: looked at one by one
+        }
+    }
+    return true;
+}
+
+std::size_t characters(std::string_view utf8)
+{
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// One worksheet written row by row, each column as wide as its longest cell.
+class Sheet {
+public:
+    Sheet(lxw_workbook* book, const char* name, const std::vector<const char*>& header,
+          lxw_format* headerFormat, lxw_error& error)
+        : m_sheet(workbook_add_worksheet(book, name)), m_error(error), m_widths(header.size(), 0)
+    {
+        if (!m_sheet) {
+            m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+            return;
+        }
+        for (std::size_t column = 0; column < header.size(); ++column)
+            text(static_cast<lxw_col_t>(column), header[column], headerFormat);
+        worksheet_freeze_panes(m_sheet, 1, 0);
+        nextRow();
+    }
+
+    // Whether another row fits in a sheet.
+    bool full() const { return m_row >= LXW_ROW_MAX; }
+
+    void nextRow() { ++m_row; }
+
+    void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr)
+    {
+        // Most texts need no change, and are written as they are.
+        std::string changed;
+        const bool asIs = fitsACell(value);
+        if (!asIs)
+            changed = cellText(value);
+        const std::string& cell = asIs ? value : changed;
+        widen(column, characters(cell));
+        keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
+    }
+
+    void number(lxw_col_t column, double value, lxw_format* format = nullptr, std::size_t shown = 0)
+    {
+        widen(column, shown ? shown : std::to_string(static_cast<long long>(value)).size());
+        keep(worksheet_write_number(m_sheet, m_row, column, value, format));
+    }
+
+    void dateTime(lxw_col_t column, const std::timespec& time, lxw_format* format)
+    {
+        std::tm local{};
+        ::localtime_r(&time.tv_sec, &local);
+        lxw_datetime cell{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                          local.tm_hour,        local.tm_min,     static_cast<double>(local.tm_sec)};
+        widen(column, 16); // DD.MM.YYYY HH:MM
+        keep(worksheet_write_datetime(m_sheet, m_row, column, &cell, format));
+    }
+
+    // The widths as the cells need them; after the last row.
+    void fitColumns()
+    {
+        for (std::size_t column = 0; column < m_widths.size(); ++column) {
+            const double width = std::min(kWidestColumn, static_cast<double>(m_widths[column]) + 2);
+            keep(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column),
+                                      static_cast<lxw_col_t>(column), width, nullptr));
+        }
+    }
+
+private:
+    void widen(lxw_col_t column, std::size_t width)
+    {
+        m_widths[column] = std::max(m_widths[column], width);
+    }
+
+    void keep(lxw_error error)
+    {
+        if (m_error == LXW_NO_ERROR)
+            m_error = error;
+    }
+
+    lxw_worksheet* m_sheet;
+    lxw_error& m_error;
+    lxw_row_t m_row = 0;
+    std::vector<std::size_t> m_widths;
+};
+
+struct Formats {
+    lxw_format* header;
+    lxw_format* dateTime;
+    lxw_format* duration;
+    lxw_format* percent;
+    lxw_format* decimal;
+    lxw_format* edited;
+
+    explicit Formats(lxw_workbook* book)
+        : header(workbook_add_format(book)), dateTime(workbook_add_format(book)),
+          duration(workbook_add_format(book)), percent(workbook_add_format(book)),
+          decimal(workbook_add_format(book)), edited(workbook_add_format(book))
+    {
+        format_set_bold(header);
+        format_set_bg_color(header, 0xE8EEF5);
+        format_set_num_format(dateTime, "dd.mm.yyyy hh:mm");
+        format_set_num_format(duration, "[h]:mm:ss");
+        format_set_num_format(percent, "0%");
+        format_set_num_format(decimal, "0.00");
+        format_set_bg_color(edited, 0xFDE9C9);
+    }
+};
+
+void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int32_t>& value,
+                    lxw_format* format = nullptr)
+{
+    if (value)
+        sheet.number(column, *value, format);
+}
+
+void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal,
+                 lxw_error& error)
+{
+    std::vector<const char*> header(kPupilColumns.begin(), kPupilColumns.end());
+    header.push_back("По тесту или шкале");
+    Sheet sheet(book, "Ученики", header, formats.header, error);
+    for (const PupilRow& row : journal.pupils) {
+        const auto cells = pupilCells(row);
+        lxw_format* edited = row.editedByHand() ? formats.edited : nullptr;
+        sheet.text(kNameColumn, row.name);
+        optionalNumber(sheet, kAskedColumn, row.asked);
+        optionalNumber(sheet, kCorrectColumn, row.correct, edited);
+        optionalNumber(sheet, kGradeColumn, row.grade, edited);
+        sheet.text(kFinishedColumn, cells[kFinishedColumn]);
+        if (row.modified)
+            sheet.dateTime(kModifiedColumn, *row.modified, formats.dateTime);
+        sheet.number(kAttemptColumn, row.attempt);
+        if (row.seconds)
+            sheet.number(kTimeColumn, static_cast<double>(*row.seconds) / 86400.0, formats.duration,
+                         cells[kTimeColumn].size());
+        sheet.text(kStateColumn, cells[kStateColumn]);
+        if (row.editedByHand()) {
+            std::string note;
+            if (row.recounted)
+                note = "правильных: " + std::to_string(*row.recounted) + "; ";
+            if (row.expectedGrade)
+                note += "оценка: " + std::to_string(*row.expectedGrade);
+            sheet.text(kStateColumn + 1, note);
+        }
+        sheet.nextRow();
+    }
+    sheet.fitColumns();
+}
+
+void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal,
+                    lxw_error& error)
+{
+    Sheet sheet(book, "Вопросы",
+                {"№", "Вопрос", "Задан", "Верно", "Различение", "Чаще всего выбран неверный ответ",
+                 "Сколько раз", "Отметка"},
+                formats.header, error);
+    int number = 0;
+    for (const QuestionRow& row : journal.questions) {
+        sheet.number(0, ++number);
+        sheet.text(1, row.text);
+        sheet.number(2, row.asked);
+        if (const auto share = row.facility())
+            sheet.number(3, *share, formats.percent, 4);
+        if (row.discrimination)
+            sheet.number(4, *row.discrimination, formats.decimal, 5);
+        std::string wrong;
+        for (const std::string& answer : row.commonWrong)
+            wrong += (wrong.empty() ? "" : "; ") + (answer.empty() ? std::string("(без ответа)") : answer);
+        if (!wrong.empty()) {
+            sheet.text(5, wrong);
+            sheet.number(6, row.commonWrongCount);
+        }
+        if (row.worthChecking())
+            sheet.text(7, "проверьте вопрос");
+        sheet.nextRow();
+    }
+    sheet.fitColumns();
+}
+
+void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal,
+                  bool withTest, lxw_error& error)
+{
+    std::vector<const char*> header{"Ученик", "Попытка", "№", "Вопрос", "Выбранный ответ"};
+    if (withTest)
+        header.insert(header.end(), {"Верный ответ", "Верно"});
+    Sheet sheet(book, "Ответы", header, formats.header, error);
+    for (const PupilRow& row : journal.pupils) {
+        int number = 0;
+        for (const AnswerRow& answer : row.answers) {
+            if (sheet.full()) {
+                error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+                return;
+            }
+            sheet.text(0, row.name);
+            sheet.number(1, row.attempt);
+            sheet.number(2, ++number);
+            sheet.text(3, answer.question);
+            sheet.text(4, answer.answer);
+            if (withTest && answer.rightAnswer)
+                sheet.text(5, *answer.rightAnswer);
+            if (withTest && answer.right)
+                sheet.text(6, *answer.right ? "да" : "нет");
+            sheet.nextRow();
+        }
+    }
+    sheet.fitColumns();
+}
+
+} // namespace
+
+std::string cellText(std::string_view utf8)
+{
+    std::string cell;
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t start = pos;
+        const auto c = runtime::decodeUtf8(utf8, pos);
+        if (++count == kCellCharacters && pos < utf8.size()) {
+            cell += "…";
+            break;
+        }
+        if (c && allowedInCell(*c))
+            cell.append(utf8.substr(start, pos - start));
+        else
+            cell += kReplacement;
+    }
+    return cell;
+}
+
+std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    if (!book)
+        return "не хватило памяти";
+    // From here on every failure is kept and the workbook still closed, which frees it.
+    lxw_error error = LXW_NO_ERROR;
+    const Formats formats(book);
+    pupilsSheet(book, formats, journal, error);
+    if (withTest)
+        questionsSheet(book, formats, journal, error);
+    answersSheet(book, formats, journal, withTest, error);
+    const lxw_error closed = workbook_close(book);
+    if (error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+        return "ответов больше, чем строк в листе таблицы";
+    if (error == LXW_NO_ERROR)
+        error = closed;
+    switch (error) {
+    case LXW_NO_ERROR: return {};
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return "не хватило памяти";
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE: return "файл не создаётся (нет права записи в папку?)";
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: return "ошибка записи (диск полон?)";
+    default: return std::string("ошибка библиотеки таблиц: ") + lxw_strerror(error);
+    }
+}
+
+} // namespace journal

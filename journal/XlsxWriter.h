@@ -1,0 +1,27 @@
+// The journal as a spreadsheet workbook, written with libxlsxwriter in its constant-memory
+// mode (each row goes to disk as soon as the next begins):
+//   «Ученики» the pupils' table, numbers as numbers, the change as a date and time, the
+//             header frozen;
+//   «Вопросы» with the test: each question's figures;
+//   «Ответы»  each attempt's answers, one row a question.
+// Every text is written as a text cell, never as a formula.
+#pragma once
+
+#include "journal/ClassJournal.h"
+
+#include <string>
+
+namespace journal {
+
+// Writes the workbook as `path` (the library's working files go to the system's temporary
+// folder). Returns an empty string, or why it failed (Russian).
+std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path);
+
+// A text as a cell can hold it: characters a workbook cannot carry (control characters
+// but tab and line ends) replaced by U+FFFD, and cut with "…" to the longest a cell takes.
+std::string cellText(std::string_view utf8);
+
+// The most characters a cell holds.
+inline constexpr std::size_t kCellCharacters = 32767;
+
+} // namespace journal

@@ -1,0 +1,69 @@
+// The discrimination index on classes small enough to work out by hand.
+#include "journal/ItemAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using journal::ScoredAttempt;
+
+// Five attempts of three questions each. For question 0 the scores are 1 1 0 0 1 and the
+// shares right on the other two 1, ½, ½, 0, ½: r = 0.5 / √(1.2 · 0.5) = √(5/12). For
+// question 1 the scores 1 1 1 0 0 against 1, ½, 0, 0, 1: the products cancel, r = 0.
+const std::vector<ScoredAttempt> kFive = {
+    {{0, true}, {1, true}, {2, true}},
+    {{0, true}, {1, true}, {2, false}},
+    {{0, false}, {1, true}, {2, false}},
+    {{0, false}, {1, false}, {2, false}},
+    {{0, true}, {1, false}, {2, true}},
+};
+
+TEST(ItemAnalysis, PearsonOfTheScoreAndTheShareRightOnTheOtherQuestions)
+{
+    const auto indices = journal::discriminationIndices(kFive, 3);
+    ASSERT_EQ(indices.size(), 3u);
+    ASSERT_TRUE(indices[0].has_value());
+    EXPECT_NEAR(*indices[0], std::sqrt(5.0 / 12.0), 1e-12);
+    ASSERT_TRUE(indices[1].has_value());
+    EXPECT_NEAR(*indices[1], 0.0, 1e-12);
+    // Question 2: 1 0 0 0 1 against 1, 1, ½, 0, ½: mean ⅗; Σ(x−⅖)(y−⅗) = 0.6·0.4 + 0.6·−0.1
+    // − 0.4·(0.4 − 0.1 − 0.6) = 0.3; Σ(x−⅖)² = 1.2; Σ(y−⅗)² = 0.7; r = 0.3 / √0.84.
+    ASSERT_TRUE(indices[2].has_value());
+    EXPECT_NEAR(*indices[2], 0.3 / std::sqrt(0.84), 1e-12);
+}
+
+TEST(ItemAnalysis, NothingWhereTheFigureWouldSayNothing)
+{
+    struct Case {
+        const char* what;
+        std::vector<ScoredAttempt> attempts;
+    };
+    const Case cases[] = {
+        {"four attempts asked it", {kFive.begin(), kFive.begin() + 4}},
+        {"everyone right on it",
+         {{{0, true}, {1, true}}, {{0, true}, {1, false}}, {{0, true}, {1, true}},
+          {{0, true}, {1, false}}, {{0, true}, {1, false}}}},
+        {"the same rest-score for all",
+         {{{0, true}, {1, true}}, {{0, false}, {1, true}}, {{0, true}, {1, true}},
+          {{0, false}, {1, true}}, {{0, true}, {1, true}}}},
+        // Attempts asked a single question are left out: only four remain.
+        {"one question asked is no attempt to count",
+         {{{0, true}, {1, true}}, {{0, false}, {1, false}}, {{0, true}, {1, false}},
+          {{0, false}, {1, true}}, {{0, true}}, {{0, false}}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(journal::discriminationIndices(c.attempts, 3)[0].has_value()) << c.what;
+    // Equal rest-scores written as different fractions are still equal: ½ and 2/4.
+    const std::vector<ScoredAttempt> halves = {
+        {{0, true}, {1, true}, {2, false}},
+        {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}},
+        {{0, true}, {1, false}, {2, true}},
+        {{0, false}, {3, false}, {4, true}},
+        {{0, true}, {3, true}, {4, false}},
+    };
+    EXPECT_FALSE(journal::discriminationIndices(halves, 5)[0].has_value());
+}
+
+} // namespace
