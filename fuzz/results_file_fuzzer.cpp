@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "no CSV cell starts as a formula");
         require(csv.find(field) != std::string::npos, "the name's field is in the CSV");
     }
-    const std::string html = journal::journalHtml(made, {"/class", "test.txt", "2026-01-01 10:00"});
+    const std::string html = journal::journalHtml(made, {"/class", "test.txt", "01.01.2026 10:00", ""});
     require(html.find("<script") == std::string::npos, "no script on the page");
+    for (const journal::PupilRow& row : made.pupils)
+        require(html.find(journal::htmlText(row.name)) != std::string::npos, "the name on the page, escaped");
     return 0;
 }
