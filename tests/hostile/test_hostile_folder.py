@@ -221,7 +221,10 @@ class HostileFolder(unittest.TestCase):
                            os.path.join(self.home, "journal"))
         self.assertFalse(run.hung, str(run))
         self.assertEqual(run.status, 0, str(run))
-        self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+        # A sanitized build pads each of these million small blocks and keeps a quarantine
+        # of freed ones: its peak says nothing of the program's.
+        if not ARGS.sanitized:
+            self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
         # Those beyond the folder's limit are told, each on its line.
         self.assertTrue(any("64 МиБ" in line for line in self.skip_lines(run)), str(run))
 
