@@ -1,10 +1,9 @@
 // Reading a test and writing a results file through the runtime's text files. Each figure
 // of reading is printed at the end beside its yardstick from the same run: open, read(2)
 // into memory and close of the same file.
-//
-// For every size in fresh memory, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072
-// (the reader maps its large buffers afresh anyway; the yardstick allocates with malloc).
-// The long answers' figures say how much of the process was in huge pages.
+// Run as it is, with the default allocator: the figures are those a user meets. The long
+// answers' figures say how much of the process was in huge pages.
+#include "quiz/TestFormat.h"
 #include "runtime/TextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -61,25 +60,20 @@ long anonHugePagesKiB()
     return 0;
 }
 
-// What loading does with the file: two counts, then a question and four answers per block,
-// each text kept as the quiz keeps it. With `sampleHugePages`, returns the huge pages the
-// process holds while the test is open, else 0.
+// What loading does with the file: two counts, then the blocks read at once, a question and
+// four answers per block, each text kept as the quiz keeps it. With `sampleHugePages`,
+// returns the huge pages the process holds while the test is open, else 0.
 long loadTest(const std::string& path, bool sampleHugePages)
 {
     runtime::TextFile file;
     file.assign(path);
     file.reset();
-    const int total = file.readInteger();
-    file.skipLine();
-    file.readInteger();
-    file.skipLine();
-    std::string_view texts[5];
-    for (int i = 0; i < total; ++i) {
-        for (std::string_view& text : texts) {
-            text = file.readString();
-            file.skipLine();
-        }
-        benchmark::DoNotOptimize(texts);
+    const std::int32_t total = quiz::readCount(file).value;
+    quiz::readCount(file);
+    quiz::bufferBlocks(file, total);
+    for (std::int32_t i = 0; i < total; ++i) {
+        const quiz::Block block = quiz::readBlock(file);
+        benchmark::DoNotOptimize(block);
     }
     const long hugePages = sampleHugePages ? anonHugePagesKiB() : 0;
     file.close();
@@ -203,9 +197,11 @@ void BM_WriteResultsRetake(benchmark::State& state)
     ::rmdir(folder.c_str());
 }
 
-// Prints the usual table, then each figure beside its yardstick: the median of repetitions
-// when there are several, else the one run.
-class YardstickReporter : public benchmark::ConsoleReporter {
+// Passes every run to the reporter that --benchmark_format chose, whose output is all of
+// stdout, and prints at the end each figure beside its yardstick: the median of repetitions
+// when there are several, else the one run; only figures that ran. After the console table
+// on stdout; with another format on stderr, so that stdout stays JSON or CSV.
+class YardstickReporter : public benchmark::BenchmarkReporter {
 public:
     struct Figure {
         double seconds = 0;     // per iteration
@@ -213,9 +209,11 @@ public:
         double hugeMiB = -1;
     };
 
+    bool ReportContext(const Context& context) override { return m_display->ReportContext(context); }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        m_display->ReportRuns(runs);
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const std::string name = run.run_name.str();
@@ -234,30 +232,41 @@ public:
 
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-26s %12s %9s  %-28s %12s %9s %7s\n", "figure", "time", "GB/s", "yardstick",
-                    "time", "GB/s", "ratio");
+        m_display->Finalize();
+        std::FILE* out = dynamic_cast<benchmark::ConsoleReporter*>(m_display) ? stdout : stderr;
+        std::fflush(stdout);
+        bool header = false;
         for (const auto& [figureName, yardstickName] : kPairs) {
             const auto figure = m_figures.find(figureName);
             const auto yardstick = m_figures.find(yardstickName);
             if (figure == m_figures.end() || yardstick == m_figures.end())
                 continue;
+            if (!header)
+                std::fprintf(out, "\n%-26s %12s %9s  %-28s %12s %9s %7s\n", "figure", "time", "GB/s",
+                             "yardstick", "time", "GB/s", "ratio");
+            header = true;
             const Figure& f = figure->second;
             const Figure& y = yardstick->second;
-            std::printf("%-26s %9.3f ms %9.2f  %-28s %9.3f ms %9.2f %7.2f", figureName, f.seconds * 1e3,
-                        f.bytesPerSecond / 1e9, yardstickName, y.seconds * 1e3, y.bytesPerSecond / 1e9,
-                        f.seconds / y.seconds);
+            std::fprintf(out, "%-26s %9.3f ms %9.2f  %-28s %9.3f ms %9.2f %7.2f", figureName, f.seconds * 1e3,
+                         f.bytesPerSecond / 1e9, yardstickName, y.seconds * 1e3, y.bytesPerSecond / 1e9,
+                         f.seconds / y.seconds);
             if (f.hugeMiB >= 0)
-                std::printf("   huge pages while open: %.0f MiB", f.hugeMiB);
-            std::printf("\n");
+                std::fprintf(out, "   huge pages while open: %.0f MiB", f.hugeMiB);
+            std::fprintf(out, "\n");
         }
-        const auto perMiB = [this](const char* name, double mebibytes) {
-            const auto it = m_figures.find(name);
-            return it == m_figures.end() ? 0.0 : it->second.seconds * 1e3 / mebibytes;
-        };
-        std::printf("loading, ms per MiB: 16 MiB %.3f, 32 MiB %.3f, 64 MiB %.3f\n",
-                    perMiB("BM_LoadLongAnswer/16", 16), perMiB("BM_LoadLongAnswer/32", 32),
-                    perMiB("BM_LoadLongAnswer/64", 64));
+        std::string perMiB;
+        for (const int mebibytes : {16, 32, 64}) {
+            const auto it = m_figures.find("BM_LoadLongAnswer/" + std::to_string(mebibytes));
+            if (it == m_figures.end())
+                continue;
+            char text[48];
+            std::snprintf(text, sizeof text, "%s%d MiB %.3f", perMiB.empty() ? "" : ", ", mebibytes,
+                          it->second.seconds * 1e3 / mebibytes);
+            perMiB += text;
+        }
+        if (!perMiB.empty())
+            std::fprintf(out, "loading, ms per MiB: %s\n", perMiB.c_str());
+        std::fflush(out);
     }
 
 private:
@@ -267,6 +276,8 @@ private:
         {"BM_LoadLongAnswer/32", "BM_ReadBytesLongAnswer/32"},
         {"BM_LoadLongAnswer/64", "BM_ReadBytesLongAnswer/64"},
     };
+    // The library's own, made from --benchmark_format; it owns it.
+    benchmark::BenchmarkReporter* m_display = benchmark::CreateDefaultDisplayReporter();
     std::map<std::string, Figure> m_figures;
     std::map<std::string, bool> m_medians;
 };

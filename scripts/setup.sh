@@ -1,8 +1,11 @@
 #!/bin/sh
-# Installs what is missing (Debian packages), builds Znanimetr in build/, then either
-# starts it in build/run/ with copies of the sample tests ("run"), runs every test ("test":
-# the suite, the suite again built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a minute of fuzzing), or makes the .deb in build/ ("package").
+# Installs what is missing (Debian packages) and builds Znanimetr in build/, then:
+#   run      starts it in build/run/ with copies of the sample tests; installs only what
+#            building and running need;
+#   test     runs every test: the suite, the suite again built with AddressSanitizer and
+#            UndefinedBehaviorSanitizer, and a minute of fuzzing; ends with one line,
+#            "N passed, M failed", and a non-zero status when anything failed;
+#   package  makes the .deb in build/.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -20,10 +23,28 @@ if [ "$mode" = run ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; 
     exit 1
 fi
 
-packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xinput-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-liberation fonts-urw-base35 fonts-texgyre xvfb xauth xdotool x11-utils imagemagick python3 \
-openbox wmctrl python3-xlib chromium appstream desktop-file-utils dpkg-dev file man-db clang libclang-rt-dev \
-xclip libglib2.0-bin lintian libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui"
+# The Debian packages, by what needs them. A new package goes to the first list that fits:
+#   build    compiling and linking the program: compilers, build tools, the -dev packages of
+#            the libraries it links;
+#   run      the built program on a desktop: fonts, Qt's plugins and translations, the
+#            desktop's helpers it calls;
+#   package  making the .deb, beyond building;
+#   test     only the tests, the benchmarks, the sanitizer build, the fuzzing and the checks:
+#            test frameworks, X and Wayland servers and the tools that drive the program,
+#            validators, linters, readers of what it writes.
+build_packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xinput-dev libxlsxwriter-dev"
+run_packages="fonts-liberation fonts-urw-base35 fonts-texgyre qt6-translations-l10n qt6-wayland xdg-utils"
+package_packages="dpkg-dev file"
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
+imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
+libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl clang-format \
+clang-tidy locales"
+
+case "$mode" in
+run) packages="$build_packages $run_packages" ;;
+package) packages="$build_packages $run_packages $package_packages" ;;
+test) packages="$build_packages $run_packages $package_packages $test_packages" ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -37,26 +58,63 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
 
-cmake --preset default
-cmake --build build -j "$(nproc)"
-
 case "$mode" in
 run)
+    cmake --preset default
+    cmake --build build -j "$(nproc)" --target znanimetr
     # Results files land beside the copies, never in the source tree.
     mkdir -p build/run
     cp examples/*.txt build/run/
     cd build/run
     exec ../znanimetr
     ;;
-test)
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
-    cmake --preset asan
-    cmake --build build-asan -j "$(nproc)"
-    ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
-    ./scripts/fuzz.sh 60
-    ;;
 package)
+    cmake --preset default
+    cmake --build build -j "$(nproc)"
     (cd build && cpack)
     ls build/*.deb
+    ;;
+test)
+    # Each step adds what it ran to the counts; a step that fails does not stop the others.
+    . ./scripts/test-counts.sh
+    logs=$(mktemp -d)
+    trap 'rm -rf "$logs"' EXIT
+
+    # A build's suite, less the tests that load the whole machine (label stress), which
+    # .ci/run runs after this command.
+    suite()
+    {
+        { ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -LE stress; } 2>&1 | tee "$logs/$1.log"
+        count_ctest "$logs/$1.log"
+    }
+
+    if cmake --preset default && cmake --build build -j "$(nproc)"; then
+        suite build
+    else
+        count_step 1
+    fi
+    if cmake --preset asan && cmake --build build-asan -j "$(nproc)"; then
+        suite build-asan
+    else
+        count_step 1
+    fi
+
+    # The fuzzer's own output ends with its statistics: it is kept in a file, and one line
+    # says how each target's run ended.
+    mkdir -p build
+    if ./scripts/fuzz.sh 60 >build/fuzz.log 2>&1; then fuzzed=0; else fuzzed=$?; fi
+    targets=$(grep -c '^Done [0-9]* runs in' build/fuzz.log || true)
+    if [ "$fuzzed" -eq 0 ] && [ "$targets" -gt 0 ]; then
+        echo "fuzzing: $targets target(s), no crash;" \
+            "$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 inputs in \2 s/p' build/fuzz.log \
+                | paste -sd, - | sed 's/,/, /g'); the output is in build/fuzz.log"
+        passed=$((passed + targets))
+    else
+        tail -n 30 build/fuzz.log
+        echo "fuzzing failed (status $fuzzed); the whole output is in build/fuzz.log"
+        failed=$((failed + 1))
+    fi
+
+    closing_line
     ;;
 esac
