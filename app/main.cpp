@@ -19,7 +19,7 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
-// Spelt out for compilers without deduction from an aggregate's bases (clang before 17).
+// Spelled out for clang before 17, which deduces no aggregate's arguments (clang-tidy).
 template <class... Handlers>
 Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
@@ -47,7 +47,8 @@ int runLauncher(const launcher::LauncherRequest& request)
 
 } // namespace
 
-int main(int argc, char** argv)
+// What no command catches (memory running out) ends the program through std::terminate.
+int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
 {
     return std::visit(
         Overloaded{
