@@ -100,13 +100,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             written[name] = bytes;
             break;
         }
-        case Kind::LinkToSecret: ok = ::symlink(at.secret.c_str(), path.c_str()) == 0; break;
-        case Kind::LinkOut: ok = ::symlink("/etc/passwd", path.c_str()) == 0; break;
-        case Kind::Fifo: ok = ::mkfifo(path.c_str(), 0666) == 0; break;
-        case Kind::Folder: ok = ::mkdir(path.c_str(), 0755) == 0; break;
+        case Kind::LinkToSecret:
+            ok = ::symlink(at.secret.c_str(), path.c_str()) == 0;
+            break;
+        case Kind::LinkOut:
+            ok = ::symlink("/etc/passwd", path.c_str()) == 0;
+            break;
+        case Kind::Fifo:
+            ok = ::mkfifo(path.c_str(), 0666) == 0;
+            break;
+        case Kind::Folder:
+            ok = ::mkdir(path.c_str(), 0755) == 0;
+            break;
         case Kind::Sparse: {
             // Up to 64 GiB, none of it on the disk.
-            const auto length = static_cast<off_t>(input.ConsumeIntegralInRange<std::uint64_t>(0, std::uint64_t(64) << 30));
+            const auto length = static_cast<off_t>(
+                input.ConsumeIntegralInRange<std::uint64_t>(0, std::uint64_t(64) << 30));
             std::FILE* out = std::fopen(path.c_str(), "wb");
             ok = out && ::ftruncate(::fileno(out), length) == 0;
             if (out)
@@ -138,9 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const journal::ClassJournal journalMade = journal::buildJournal(
         std::vector<journal::FolderFile>(files.begin(), files.end()), nullptr);
     for (const journal::SkippedFile& skipped : journalMade.skipped) {
-        const std::string line = runtime::shownText(skipped.name) + ": " + runtime::shownText(skipped.why);
+        const std::string line = runtime::shownText(skipped.name) + ": "
+                                 + runtime::shownText(skipped.why);
         for (const char c : line)
-            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control character in a message");
+            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                    "no control character in a message");
     }
     journal::journalCsv(journalMade);
     return 0;

@@ -36,12 +36,23 @@ std::optional<std::string> unescapeValue(std::string_view value)
         if (++i == value.size())
             return std::nullopt;
         switch (value[i]) {
-        case 's': text += ' '; break;
-        case 'n': text += '\n'; break;
-        case 't': text += '\t'; break;
-        case 'r': text += '\r'; break;
-        case '\\': text += '\\'; break;
-        default: return std::nullopt;
+        case 's':
+            text += ' ';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case '\\':
+            text += '\\';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return text;
@@ -63,7 +74,8 @@ std::optional<std::vector<std::string>> execArguments(std::string_view exec)
                 if (exec[i] == '"')
                     break;
                 if (exec[i] == '\\') {
-                    if (++i == exec.size() || std::string_view("\"`$\\").find(exec[i]) == std::string_view::npos)
+                    if (++i == exec.size()
+                        || std::string_view("\"`$\\").find(exec[i]) == std::string_view::npos)
                         return std::nullopt;
                 }
                 argument += exec[i];
@@ -108,14 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string program = argumentFrom(input);
     const std::string test = argumentFrom(input);
 
-    const std::string line = launcher::escapeValue(launcher::quoteExecArgument(program) + " " +
-                                                   launcher::quoteExecArgument(test));
+    const std::string line = launcher::escapeValue(launcher::quoteExecArgument(program) + " "
+                                                   + launcher::quoteExecArgument(test));
     require(line.find_first_of("\r\n") == std::string::npos, "the value is one line");
     const auto exec = unescapeValue(line);
     require(exec.has_value(), "only the escapes of the rules");
     const auto arguments = execArguments(*exec);
     require(arguments.has_value(), "the Exec value keeps the quoting rules");
-    require(*arguments == std::vector<std::string>{program, test}, "the arguments come back as they were");
+    require(*arguments == std::vector<std::string>{program, test},
+            "the arguments come back as they were");
 
     const std::string name = launcher::fileName(test, program);
     require(name.starts_with("znanimetr-") && name.ends_with(".desktop"), "the launcher's name");

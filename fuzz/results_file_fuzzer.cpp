@@ -47,11 +47,13 @@ void checkParsed(std::string_view bytes, journal::Reading reading)
     require(results.asked || reading == journal::Reading::BeingWritten, "a closed file has its count");
     if (results.asked) {
         require(*results.asked >= 0, "the count is not negative");
-        require(results.answers.size() <= static_cast<std::size_t>(*results.asked), "no more pairs than asked");
+        require(results.answers.size() <= static_cast<std::size_t>(*results.asked),
+                "no more pairs than asked");
     }
     if (results.summary) {
         require(reading == journal::Reading::Closed, "a file being written is never finished");
-        require(results.answers.size() == static_cast<std::size_t>(*results.asked), "a finished file has every pair");
+        require(results.answers.size() == static_cast<std::size_t>(*results.asked),
+                "a finished file has every pair");
     }
 }
 
@@ -79,13 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const journal::PupilRow& row : made.pupils) {
         const std::string field = journal::csvField(row.name);
         const std::size_t first = field.starts_with('"') ? 1 : 0;
-        require(isWholeNumber(row.name) || field.size() <= first || std::string_view("=+-@\t\r").find(field[first]) == std::string_view::npos,
+        require(isWholeNumber(row.name) || field.size() <= first
+                    || std::string_view("=+-@\t\r").find(field[first]) == std::string_view::npos,
                 "no CSV cell starts as a formula");
         require(csv.find(field) != std::string::npos, "the name's field is in the CSV");
     }
     const std::string html = journal::journalHtml(made, {"/class", "test.txt", "01.01.2026 10:00", ""});
     require(html.find("<script") == std::string::npos, "no script on the page");
     for (const journal::PupilRow& row : made.pupils)
-        require(html.find(journal::htmlText(row.name)) != std::string::npos, "the name on the page, escaped");
+        require(html.find(journal::htmlText(row.name)) != std::string::npos,
+                "the name on the page, escaped");
     return 0;
 }
