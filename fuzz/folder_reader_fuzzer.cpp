@@ -147,11 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const journal::ClassJournal journalMade = journal::buildJournal(
         std::vector<journal::FolderFile>(files.begin(), files.end()), nullptr);
     for (const journal::SkippedFile& skipped : journalMade.skipped) {
-        const std::string line = runtime::shownText(skipped.name) + ": "
-                                 + runtime::shownText(skipped.why);
+        const std::string line = runtime::shownText(skipped.name) + ": " + runtime::shownText(skipped.why);
         for (const char c : line)
-            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
-                    "no control character in a message");
+            require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control character in a message");
     }
     journal::journalCsv(journalMade);
     return 0;

@@ -127,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(exec.has_value(), "only the escapes of the rules");
     const auto arguments = execArguments(*exec);
     require(arguments.has_value(), "the Exec value keeps the quoting rules");
-    require(*arguments == std::vector<std::string>{program, test},
-            "the arguments come back as they were");
+    require(*arguments == std::vector<std::string>{program, test}, "the arguments come back as they were");
 
     const std::string name = launcher::fileName(test, program);
     require(name.starts_with("znanimetr-") && name.ends_with(".desktop"), "the launcher's name");

@@ -89,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string html = journal::journalHtml(made, {"/class", "test.txt", "01.01.2026 10:00", ""});
     require(html.find("<script") == std::string::npos, "no script on the page");
     for (const journal::PupilRow& row : made.pupils)
-        require(html.find(journal::htmlText(row.name)) != std::string::npos,
-                "the name on the page, escaped");
+        require(html.find(journal::htmlText(row.name)) != std::string::npos, "the name on the page, escaped");
     return 0;
 }

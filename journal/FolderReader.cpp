@@ -233,8 +233,7 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
                 files.push_back(readOpened(fd.get(), std::move(name), &status));
                 const std::string& bytes = files.back().bytes;
                 kept += bytes.size()
-                        + kLineCost
-                              * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+                        + kLineCost * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
             }
         } else {
             files.push_back(unread(std::move(name), std::move(why)));
