@@ -6,7 +6,6 @@
 #include "runtime/Cp1251.h"
 
 #include <algorithm>
-#include <map>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
@@ -15,7 +14,15 @@
 namespace journal {
 namespace {
 
-using runtime::cp1251ToUtf8;
+// A text in UTF-8 as the journal keeps it, in no more memory than it needs: the conversion
+// makes room for three bytes a character, and the journal keeps every answer of a class.
+std::string keptUtf8(std::string_view cp1251)
+{
+    std::string text = runtime::cp1251ToUtf8(cp1251);
+    if (text.capacity() > text.size() + text.size() / 8 + 32)
+        text.shrink_to_fit();
+    return text;
+}
 
 // Where a Windows-1251 byte sorts: letters of both cases together, Latin before Cyrillic,
 // "ё" between "е" and "ж".
@@ -44,31 +51,51 @@ std::unordered_map<std::string_view, std::size_t> indexByText(const std::vector<
 struct QuestionTally {
     int asked = 0;
     int right = 0;
-    std::map<std::string, int> wrong;
+    // Each wrong answer chosen, as an answer row holds it (UTF-8), and how often.
+    std::unordered_map<std::string_view, int> wrong;
 };
+
+// Whether UTF-8 text `a` comes before `b` in the order of their Windows-1251 bytes.
+bool beforeInCp1251(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto x = runtime::decodeUtf8(a, i), y = runtime::decodeUtf8(b, j);
+        const int p = x ? runtime::unicodeToCp1251(*x).value_or('?') : '?';
+        const int q = y ? runtime::unicodeToCp1251(*y).value_or('?') : '?';
+        if (p != q)
+            return p < q;
+    }
+    return i == a.size() && j < b.size();
+}
 
 QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally)
 {
     QuestionRow row;
-    row.text = cp1251ToUtf8(question.text);
+    row.text = keptUtf8(question.text);
+    row.rightAnswer = keptUtf8(question.answers[0]);
     row.asked = tally.asked;
     row.right = tally.right;
     for (const auto& [answer, count] : tally.wrong)
         row.commonWrongCount = std::max(row.commonWrongCount, count);
     // All of the greatest count: the test's own order first, then the rest by text.
-    std::vector<std::string_view> candidates{question.answers[1], question.answers[2],
-                                             question.answers[3]};
-    for (const auto& [answer, count] : tally.wrong)
-        candidates.push_back(answer);
     std::vector<std::string_view> listed;
-    for (std::string_view answer : candidates) {
-        const auto found = tally.wrong.find(std::string(answer));
+    const auto list = [&](std::string_view answer) {
+        const auto found = tally.wrong.find(answer);
         if (found != tally.wrong.end() && found->second == row.commonWrongCount
-            && std::find(listed.begin(), listed.end(), answer) == listed.end()) {
-            listed.push_back(answer);
-            row.commonWrong.push_back(cp1251ToUtf8(answer));
-        }
-    }
+            && std::find(listed.begin(), listed.end(), answer) == listed.end())
+            listed.push_back(found->first);
+    };
+    for (std::size_t i = 1; i < question.answers.size(); ++i)
+        list(keptUtf8(question.answers[i]));
+    std::vector<std::string_view> rest;
+    for (const auto& [answer, count] : tally.wrong)
+        if (count == row.commonWrongCount)
+            rest.push_back(answer);
+    std::sort(rest.begin(), rest.end(), beforeInCp1251);
+    for (std::string_view answer : rest)
+        list(answer);
+    row.commonWrong = std::move(listed);
     return row;
 }
 
@@ -136,7 +163,7 @@ std::string pupilName(const std::string& fileName)
 {
     for (std::size_t pos = 0; pos < fileName.size();) {
         if (!runtime::decodeUtf8(fileName, pos))
-            return cp1251ToUtf8(fileName);
+            return keptUtf8(fileName);
     }
     return fileName;
 }
@@ -261,12 +288,13 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
             }
         }
         const bool counted = test && !row.otherTest;
+        row.answers.reserve(results.answers.size());
         for (std::size_t k = 0; k < results.answers.size(); ++k) {
             const AnsweredQuestion& answered = results.answers[k];
-            AnswerRow answer{cp1251ToUtf8(answered.question), cp1251ToUtf8(answered.answer), {}, {}};
+            AnswerRow answer{keptUtf8(answered.question), keptUtf8(answered.answer), {}, {}};
             if (test && k < asked.size()) {
                 const TestQuestion& question = (*test)[asked[k]];
-                answer.rightAnswer = cp1251ToUtf8(question.answers[0]);
+                answer.testQuestion = asked[k];
                 answer.right = answered.answer == question.answers[0];
             }
             row.answers.push_back(std::move(answer));
@@ -293,7 +321,8 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                                != question.answers.end())
                         recountSure = false;
                 } else {
-                    ++tally.wrong[answer];
+                    // The row's own text: the rows' answers stay where they are for good.
+                    ++tally.wrong[row.answers[k].answer];
                 }
             }
         }

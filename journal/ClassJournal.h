@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace journal {
@@ -23,8 +24,9 @@ enum class RunState {
 struct AnswerRow {
     std::string question;
     std::string answer; // empty when no answer was chosen
-    // With the test, for a question of it: its right answer and whether it was chosen.
-    std::optional<std::string> rightAnswer;
+    // With the test, for a question of it: where the question stands in the test (and in
+    // ClassJournal::questions, which has its right answer) and whether that was chosen.
+    std::optional<std::size_t> testQuestion;
     std::optional<bool> right;
 };
 
@@ -55,11 +57,13 @@ struct PupilRow {
 
 struct QuestionRow {
     std::string text;
+    std::string rightAnswer;
     int asked = 0; // how many attempts were asked it, finished or not
     int right = 0;
     // The wrong answers chosen most often (all of an equal count: the test's order first),
-    // and how often each; none when no wrong answer was chosen.
-    std::vector<std::string> commonWrong;
+    // and how often each; none when no wrong answer was chosen. Each is the text of an
+    // answer row of the journal's pupils, not a copy: a class's answers are kept once.
+    std::vector<std::string_view> commonWrong;
     int commonWrongCount = 0;
     // How the question tells the stronger pupils from the weaker (see ItemAnalysis.h).
     std::optional<double> discrimination;
@@ -82,6 +86,13 @@ struct OddGrade {
 };
 
 struct ClassJournal {
+    ClassJournal() = default;
+    // Moved, never copied: the questions' answers are views of the pupils' rows.
+    ClassJournal(ClassJournal&&) = default;
+    ClassJournal& operator=(ClassJournal&&) = default;
+    ClassJournal(const ClassJournal&) = delete;
+    ClassJournal& operator=(const ClassJournal&) = delete;
+
     std::vector<PupilRow> pupils; // sorted by name, then attempt
     std::vector<SkippedFile> skipped;
     std::vector<QuestionRow> questions; // the test's, in its order; empty without a test

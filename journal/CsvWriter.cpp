@@ -6,7 +6,7 @@ namespace journal {
 namespace {
 
 template <typename Cells>
-void appendLine(std::string& csv, const Cells& cells)
+void appendLine(ChunkedText& csv, const Cells& cells)
 {
     bool first = true;
     for (const auto& cell : cells) {
@@ -52,12 +52,20 @@ std::string csvField(std::string_view cell)
     return field;
 }
 
-std::string journalCsv(const ClassJournal& journal)
+void writeJournalCsv(const ClassJournal& journal, ChunkedText& csv)
 {
-    std::string csv = "\xEF\xBB\xBF";
+    csv += "\xEF\xBB\xBF";
     appendLine(csv, kPupilColumns);
     for (const PupilRow& row : journal.pupils)
         appendLine(csv, pupilCells(row));
+    csv.flush();
+}
+
+std::string journalCsv(const ClassJournal& journal)
+{
+    std::string csv;
+    ChunkedText out([&](std::string_view chunk) { csv += chunk; });
+    writeJournalCsv(journal, out);
     return csv;
 }
 

@@ -2,6 +2,7 @@
 // the Cyrillic right; fields quoted as RFC 4180 says, lines ended by CR LF.
 #pragma once
 
+#include "journal/ChunkedText.h"
 #include "journal/ClassJournal.h"
 
 #include <string>
@@ -15,6 +16,9 @@ namespace journal {
 // stays a text; a whole number stays as it is.
 std::string csvField(std::string_view text);
 
+// The table, handed on to `csv` as it is made, flushed at its end.
+void writeJournalCsv(const ClassJournal& journal, ChunkedText& csv);
+// The same table as one string.
 std::string journalCsv(const ClassJournal& journal);
 
 } // namespace journal

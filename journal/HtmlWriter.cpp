@@ -1,5 +1,6 @@
 #include "journal/HtmlWriter.h"
 
+#include "journal/ChunkedText.h"
 #include "journal/PupilTable.h"
 #include "runtime/RussianCount.h"
 
@@ -59,6 +60,28 @@ svg text { font-family: "Liberation Sans", Arial, sans-serif; }
                table { font-size: 9pt; } a { color: inherit; text-decoration: none; } }
 )";
 
+// The text escaped, appended to `html` (a string or a ChunkedText).
+template <typename Out>
+void appendHtmlText(Out& html, std::string_view text)
+{
+    for (std::size_t start = 0;;) {
+        const std::size_t special = text.find_first_of("&<>\"'", start);
+        html += text.substr(start, special - start);
+        if (special == std::string_view::npos)
+            return;
+        // clang-format off
+        switch (text[special]) {
+        case '&': html += "&amp;"; break;
+        case '<': html += "&lt;"; break;
+        case '>': html += "&gt;"; break;
+        case '"': html += "&quot;"; break;
+        default: html += "&#39;";
+        }
+        // clang-format on
+        start = special + 1;
+    }
+}
+
 // The bars' colours, grade 1 to 5.
 constexpr std::array<const char*, 5> kGradeColours{"#d9534f", "#f0ad4e", "#f5d76e", "#9ccc65",
                                                    "#4caf50"};
@@ -114,9 +137,9 @@ std::string noBreaks(std::string text)
     return text;
 }
 
-std::string pupilTable(const ClassJournal& journal)
+void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
 {
-    std::string html = "<table class=\"pupils\"><thead><tr>";
+    html += "<table class=\"pupils\"><thead><tr>";
     for (const char* column : kPupilColumns)
         html += std::string("<th>") + column + "</th>";
     html += "</tr></thead><tbody>";
@@ -136,15 +159,18 @@ std::string pupilTable(const ClassJournal& journal)
                     : i == kModifiedColumn    ? "<td class=\"date\">"
                     : i == kStateColumn       ? "<td class=\"state\">"
                                               : "<td>";
-            if (i == kNameColumn)
-                html += "<a href=\"#" + pupilAnchor(index) + "\">" + htmlText(cells[i]) + "</a>";
-            else
-                html += htmlText(cells[i]);
+            if (i == kNameColumn) {
+                html += "<a href=\"#" + pupilAnchor(index) + "\">";
+                appendHtmlText(html, cells[i]);
+                html += "</a>";
+            } else {
+                appendHtmlText(html, cells[i]);
+            }
             html += "</td>";
         }
         html += "</tr>";
     }
-    return html + "</tbody></table>";
+    html += "</tbody></table>";
 }
 
 std::string percent(int part, int whole)
@@ -164,7 +190,7 @@ std::string wrongAnswers(const QuestionRow& row)
     if (row.commonWrong.empty())
         return "—";
     std::string html;
-    for (const std::string& answer : row.commonWrong) {
+    for (const std::string_view answer : row.commonWrong) {
         html += html.empty() ? "" : "; ";
         html += answer.empty() ? std::string("<i>без ответа</i>") : "«" + htmlText(answer) + "»";
     }
@@ -172,11 +198,11 @@ std::string wrongAnswers(const QuestionRow& row)
            + std::to_string(row.commonWrongCount) + ")";
 }
 
-std::string questionTable(const ClassJournal& journal)
+void appendQuestionTable(ChunkedText& html, const ClassJournal& journal)
 {
-    std::string html = "<table class=\"questions\"><thead><tr><th>№</th><th>Вопрос</th>"
-                       "<th>Задан</th><th>Верно</th><th>Различение</th>"
-                       "<th>Чаще всего выбран неверный ответ</th></tr></thead><tbody>";
+    html += "<table class=\"questions\"><thead><tr><th>№</th><th>Вопрос</th>"
+            "<th>Задан</th><th>Верно</th><th>Различение</th>"
+            "<th>Чаще всего выбран неверный ответ</th></tr></thead><tbody>";
     int number = 0;
     for (const QuestionRow& row : journal.questions) {
         const bool check = row.worthChecking();
@@ -190,7 +216,7 @@ std::string questionTable(const ClassJournal& journal)
                 + (row.discrimination ? signedDecimal(*row.discrimination) : "—") + "</td><td>"
                 + wrongAnswers(row) + "</td></tr>";
     }
-    return html + "</tbody></table>";
+    html += "</tbody></table>";
 }
 
 std::string figuresExplained()
@@ -208,8 +234,9 @@ std::string figuresExplained()
            "</dl>";
 }
 
-// Appended to `html`: a page of 10 000 pupils holds a million cells.
-void appendPupilSection(std::string& html, const PupilRow& row, std::size_t index, bool withTest)
+// The right answers are the questions' own, written where an answer row points to one.
+void appendPupilSection(ChunkedText& html, const PupilRow& row, std::size_t index, bool withTest,
+                        const std::vector<QuestionRow>& questions)
 {
     html += "<section class=\"pupil\" id=\"";
     html += pupilAnchor(index);
@@ -243,8 +270,8 @@ void appendPupilSection(std::string& html, const PupilRow& row, std::size_t inde
         html += "</td>";
         if (withTest) {
             html += "<td>";
-            if (answer.rightAnswer)
-                appendHtmlText(html, *answer.rightAnswer);
+            if (answer.testQuestion)
+                appendHtmlText(html, questions[*answer.testQuestion].rightAnswer);
             else
                 html += "—";
             html += "</td>";
@@ -292,35 +319,13 @@ std::string attemptNamed(const std::string& name, int attempt, const std::string
     return htmlText(name) + (about.empty() ? "" : " (" + about + ")");
 }
 
-std::string nameList(const std::vector<const PupilRow*>& rows)
+void appendNameList(ChunkedText& html, const std::vector<const PupilRow*>& rows)
 {
-    std::string list;
-    for (const PupilRow* row : rows)
-        list += (list.empty() ? "" : ", ") + attemptNamed(row->name, row->attempt);
-    return list;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        html += (i == 0 ? "" : ", ") + attemptNamed(rows[i]->name, rows[i]->attempt);
 }
 
 } // namespace
-
-void appendHtmlText(std::string& html, std::string_view text)
-{
-    for (std::size_t start = 0;;) {
-        const std::size_t special = text.find_first_of("&<>\"'", start);
-        html.append(text.substr(start, special - start));
-        if (special == std::string_view::npos)
-            return;
-        // clang-format off
-        switch (text[special]) {
-        case '&': html += "&amp;"; break;
-        case '<': html += "&lt;"; break;
-        case '>': html += "&gt;"; break;
-        case '"': html += "&quot;"; break;
-        default: html += "&#39;";
-        }
-        // clang-format on
-        start = special + 1;
-    }
-}
 
 std::string htmlText(std::string_view text)
 {
@@ -363,7 +368,7 @@ std::string pupilAnchor(std::size_t index)
     return "p" + std::to_string(index + 1);
 }
 
-std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
+void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, ChunkedText& html)
 {
     std::array<std::size_t, 3> states{};
     std::size_t pupils = 0;
@@ -377,9 +382,9 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
             otherTest.push_back(&row);
     }
 
-    std::string html = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>Журнал класса</title>\n<style>";
+    html += "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>Журнал класса</title>\n<style>";
     html += kStyle;
     html += "</style>\n</head>\n<body>\n<h1>Журнал класса</h1>\n<p class=\"heading\">Папка: "
             + htmlText(heading.folder);
@@ -411,35 +416,55 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
             + "<figcaption class=\"note\">Сколько учеников получили каждую оценку</figcaption>"
             + "</figure></section>\n";
 
-    html += "<h2>Ученики</h2>\n" + pupilTable(journal) + "\n";
-    if (!edited.empty())
+    html += "<h2>Ученики</h2>\n";
+    appendPupilTable(html, journal);
+    html += "\n";
+    if (!edited.empty()) {
         html += "<p class=\"note\">Выделены строки, где итог файла не сходится с ответами или "
-                "с оценкой по шкале (файл исправлен вручную): "
-                + nameList(edited) + ".</p>\n";
+                "с оценкой по шкале (файл исправлен вручную): ";
+        appendNameList(html, edited);
+        html += ".</p>\n";
+    }
 
     if (!heading.testName.empty()) {
-        html += "<h2>Вопросы теста</h2>\n" + questionTable(journal) + "\n";
+        html += "<h2>Вопросы теста</h2>\n";
+        appendQuestionTable(html, journal);
+        html += "\n";
         html += "<p class=\"note\">Верным считается первый из четырёх ответов в файле теста.</p>\n"
                 + figuresExplained() + "\n";
-        if (!otherTest.empty())
+        if (!otherTest.empty()) {
             html += "<p class=\"note\">Не учтены в таблице вопросов (в их файлах вопросы не из "
-                    "этого теста): "
-                    + nameList(otherTest) + ".</p>\n";
+                    "этого теста): ";
+            appendNameList(html, otherTest);
+            html += ".</p>\n";
+        }
     }
     html += "<h2>Ответы учеников</h2>\n";
     for (std::size_t index = 0; index < journal.pupils.size(); ++index)
-        appendPupilSection(html, journal.pupils[index], index, !heading.testName.empty());
+        appendPupilSection(html, journal.pupils[index], index, !heading.testName.empty(), journal.questions);
     html += "\n";
     if (!journal.skipped.empty()) {
         html += "<p class=\"skipped\">Пропущены файлы: ";
         bool first = true;
         for (const SkippedFile& file : journal.skipped) {
-            html += (first ? "" : "; ") + htmlText(file.name) + " (" + htmlText(file.why) + ")";
+            html += first ? "" : "; ";
+            appendHtmlText(html, file.name);
+            html += " (";
+            appendHtmlText(html, file.why);
+            html += ")";
             first = false;
         }
         html += ".</p>\n";
     }
     html += "</body>\n</html>\n";
+    html.flush();
+}
+
+std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
+{
+    std::string html;
+    ChunkedText out([&](std::string_view chunk) { html += chunk; });
+    writeJournalHtml(journal, heading, out);
     return html;
 }
 

@@ -1,6 +1,7 @@
 // The class journal as one page in Russian: no scripts, no fetched parts, fit to print on A4.
 #pragma once
 
+#include "journal/ChunkedText.h"
 #include "journal/ClassJournal.h"
 
 #include <string>
@@ -17,8 +18,6 @@ struct PageHeading {
 
 // Text with the five characters that markup gives meaning to replaced by references.
 std::string htmlText(std::string_view text);
-// The same appended to `html`.
-void appendHtmlText(std::string& html, std::string_view text);
 
 // The mean grade as it is written in Russian: two decimals after a comma, a half
 // rounded up ("4,13" for 4.125).
@@ -30,6 +29,9 @@ std::string linkTo(std::string_view fileName);
 // The section of the page that shows the pupil row `index`'s answers.
 std::string pupilAnchor(std::size_t index);
 
+// The page, handed on to `html` as it is made, flushed at its end.
+void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, ChunkedText& html);
+// The same page as one string.
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading);
 
 } // namespace journal

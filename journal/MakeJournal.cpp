@@ -1,5 +1,6 @@
 #include "journal/MakeJournal.h"
 
+#include "journal/ChunkedText.h"
 #include "journal/CsvWriter.h"
 #include "journal/HtmlWriter.h"
 #include "journal/TestQuestions.h"
@@ -19,11 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes `bytes` whole as `path`, or says why not.
-void writeWhole(const std::string& path, const std::string& bytes)
+[[noreturn]] void notWritten(const std::string& path, int error)
 {
-    if (const int error = runtime::writeWholeFile(path, bytes, 0644))
-        throw JournalError("не записан файл " + runtime::quoted(path) + ": " + std::strerror(error));
+    throw JournalError("не записан файл " + runtime::quoted(path) + ": " + std::strerror(error));
+}
+
+// Writes `path` whole from what `write` hands on in chunks (never the whole text at once),
+// or says why not.
+void writeInChunks(const std::string& path, const std::function<void(ChunkedText&)>& write)
+{
+    runtime::NewFile file(path, 0644);
+    if (file.error() != 0)
+        notWritten(path, file.error());
+    // A failed write is kept by the file and told by the commit.
+    ChunkedText text([&](std::string_view chunk) { file.write(chunk); });
+    write(text);
+    if (const int error = file.commit())
+        notWritten(path, error);
 }
 
 // The workbook, made by the library in a new file that replaces `path` only once whole.
@@ -131,8 +144,8 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     // The workbook takes longest: made meanwhile.
     auto workbook = std::async(std::launch::async, writeWorkbook, std::cref(made.xlsxPath),
                                std::cref(made.journal), request.testFile.has_value());
-    writeWhole(made.csvPath, journalCsv(made.journal));
-    writeWhole(made.htmlPath, journalHtml(made.journal, heading));
+    writeInChunks(made.csvPath, [&](ChunkedText& csv) { writeJournalCsv(made.journal, csv); });
+    writeInChunks(made.htmlPath, [&](ChunkedText& html) { writeJournalHtml(made.journal, heading, html); });
     workbook.get();
     return made;
 }

@@ -217,9 +217,15 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
             sheet.number(3, *share, formats.percent, 4);
         if (row.discrimination)
             sheet.number(4, *row.discrimination, formats.decimal, 5);
+        // Only as much as the cell can show, and a character more to tell it is cut.
+        constexpr std::size_t kShown = 4 * kCellCharacters + 4;
         std::string wrong;
-        for (const std::string& answer : row.commonWrong)
-            wrong += (wrong.empty() ? "" : "; ") + (answer.empty() ? std::string("(без ответа)") : answer);
+        for (const std::string_view answer : row.commonWrong) {
+            if (wrong.size() > kShown)
+                break;
+            wrong += wrong.empty() ? "" : "; ";
+            wrong += answer.empty() ? std::string_view("(без ответа)") : answer.substr(0, kShown);
+        }
         if (!wrong.empty()) {
             sheet.text(5, wrong);
             sheet.number(6, row.commonWrongCount);
@@ -250,8 +256,8 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
             sheet.number(2, ++number);
             sheet.text(3, answer.question);
             sheet.text(4, answer.answer);
-            if (withTest && answer.rightAnswer)
-                sheet.text(5, *answer.rightAnswer);
+            if (withTest && answer.testQuestion)
+                sheet.text(5, journal.questions[*answer.testQuestion].rightAnswer);
             if (withTest && answer.right)
                 sheet.text(6, *answer.right ? "да" : "нет");
             sheet.nextRow();

@@ -93,13 +93,13 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     ASSERT_EQ(journal.questions.size(), 3u);
     EXPECT_EQ(journal.questions[0].asked, 2);
     EXPECT_EQ(journal.questions[0].right, 1);
-    EXPECT_EQ(journal.questions[0].commonWrong, std::vector<std::string>{"Казань"});
+    EXPECT_EQ(journal.questions[0].commonWrong, std::vector<std::string_view>{"Казань"});
     EXPECT_EQ(journal.questions[1].asked, 3);
     EXPECT_EQ(journal.questions[1].right, 1);
-    EXPECT_EQ(journal.questions[1].commonWrong, std::vector<std::string>{"W2a"});
+    EXPECT_EQ(journal.questions[1].commonWrong, std::vector<std::string_view>{"W2a"});
     EXPECT_EQ(journal.questions[1].commonWrongCount, 2);
     EXPECT_EQ(journal.questions[2].asked, 2);
-    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3b"});
+    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string_view>{"W3b"});
 
     // Grades of the finished runs, as their summaries give them.
     EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{1, 0, 1, 1, 1}));
@@ -139,9 +139,9 @@ TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
     files.push_back(file("e", lines({"1", "Q3", "W3c"})));
     files.push_back(file("f", lines({"1", "Q3", "W3c"})));
     const auto journal = journal::buildJournal(std::move(files), &test);
-    EXPECT_EQ(journal.questions[1].commonWrong, (std::vector<std::string>{"W2b", "W2c", ""}));
+    EXPECT_EQ(journal.questions[1].commonWrong, (std::vector<std::string_view>{"W2b", "W2c", ""}));
     EXPECT_EQ(journal.questions[1].commonWrongCount, 1);
-    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string>{"W3c"});
+    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string_view>{"W3c"});
     EXPECT_EQ(journal.questions[2].commonWrongCount, 2);
     EXPECT_TRUE(journal.questions[0].commonWrong.empty());
 }
