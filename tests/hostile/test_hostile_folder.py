@@ -23,6 +23,8 @@ PUPIL = 12345
 TEACHER = 12346
 # Whatever the folder holds, the journal stays well below this.
 PEAK_MEMORY_MIB = 300
+# What the journal takes for a folder of answers it shows whole, each beside the right one.
+ANSWERS_PEAK_MIB = 200
 # A run that takes longer than this has hung.
 HUNG_SECONDS = 20
 # The address space a run may take: a runaway read ends here rather than with the machine's.
@@ -46,6 +48,26 @@ for n in range(int(sys.argv[2])):
     os.write(fd, b"".join(line + b"\\r\\n" for line in lines))
     os.close(fd)
 """
+
+
+# Writes argv[2] unfinished results files into argv[1], each of 99 questions answered with
+# argv[3] bytes of its own Cyrillic letter, in Windows-1251.
+LONG_ANSWERS = """
+import os, sys
+for n in range(int(sys.argv[2])):
+    answer = bytes([0xC0 + n % 32]) * int(sys.argv[3])
+    lines = [b"99"]
+    for i in range(99):
+        lines += [b"Q%d" % i, answer]
+    fd = os.open(os.path.join(sys.argv[1], "pupil %d" % n), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    os.write(fd, b"".join(line + b"\\r\\n" for line in lines))
+    os.close(fd)
+"""
+
+
+def hundred_questions(right_answer):
+    """A test of 100 questions Q0 .. Q99 (99 asked), each with `right_answer` first."""
+    return b"100\r\n99\r\n" + b"".join(b"Q%d\r\n%s\r\nB\r\nC\r\nD\r\n" % (i, right_answer) for i in range(100))
 
 
 def results_bytes():
@@ -227,6 +249,40 @@ class HostileFolder(unittest.TestCase):
             self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
         # Those beyond the folder's limit are told, each on its line.
         self.assertTrue(any("64 МиБ" in line for line in self.skip_lines(run)), str(run))
+
+    def assert_answers_peak(self, run):
+        self.assertFalse(run.hung, str(run))
+        self.assertEqual(run.status, 0, str(run))
+        # As above: a sanitized build's peak is its allocator's.
+        if not ARGS.sanitized:
+            self.assertLessEqual(run.peak_mib, ANSWERS_PEAK_MIB, str(run))
+
+    def test_long_answers(self):
+        # Five files of 13 MiB each, the whole 64 MiB a folder may hold: every answer is on
+        # the page, in UTF-8 twice its bytes, and each is among the most common wrong ones.
+        test = os.path.join(self.home, "short.txt")
+        self.as_teacher_write(test, hundred_questions(b"A"))
+        self.pupil(sys.executable, "-c", LONG_ANSWERS, self.folder, "5", "135000")
+        run = self.journal("--test", test, "--output", os.path.join(self.home, "journal"))
+        self.assert_answers_peak(run)
+        self.assertEqual(len(self.csv_rows()), 1 + 6, "every file is read")
+        self.assertGreater(os.path.getsize(os.path.join(self.home, "journal.html")), 5 * 99 * 135000 * 2)
+
+    def test_many_files_with_long_right_answers(self):
+        # Each answer's row on the page shows the test's right answer beside it: a few bytes
+        # of a file bring a long text each.
+        self.pupil(sys.executable, "-c", MANY_ANSWERS, self.folder, "61000")
+        for letters in (60, 255):
+            with self.subTest(letters=letters):
+                right = "Я" * letters
+                test = os.path.join(self.home, f"right {letters}.txt")
+                self.as_teacher_write(test, hundred_questions(right.encode("cp1251")))
+                run = self.journal("--test", test, "--output", os.path.join(self.home, "journal"))
+                self.assert_answers_peak(run)
+                pupils = len(self.csv_rows()) - 1
+                self.assertGreater(pupils, 1000, str(run))
+                rows_shown = pupils * 99 * len(right.encode())
+                self.assertGreater(os.path.getsize(os.path.join(self.home, "journal.html")), rows_shown)
 
     def test_formulas_as_names(self):
         names = ['=HYPERLINK("x.example?"&A1;"Оценки")', "+1+1", "-2+3", "@SUM(1)",
