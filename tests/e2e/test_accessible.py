@@ -34,10 +34,15 @@ class ScreenReader:
         self.pyatspi = pyatspi
         self.context = GLib.MainContext.default()
         self.events = []
-        self.listener = lambda event: self.events.append(
-            (event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        self.listener = self.heard
         for kind in ("object:property-change:accessible-name", "object:state-changed:focused"):
             pyatspi.Registry.registerEventListener(self.listener, kind)
+
+    def heard(self, event):
+        try:
+            self.events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        except Exception:  # an object gone by the time its event is read: nothing to say
+            pass
 
     def close(self):
         self.pyatspi.Registry.deregisterEventListener(self.listener)
@@ -91,11 +96,19 @@ class AccessibleTest(unittest.TestCase):
     def test_1_a_screen_reader_hears_each_question_and_its_answers(self):
         reader = ScreenReader()
         self.addCleanup(reader.close)
+        # Always, and in the keyboard-only mode too, where the focus on the first answer is told.
+        for arguments in ([], ["--accessible"]):
+            with self.subTest(arguments=arguments):
+                self.hear_the_quiz(reader, arguments)
+                reader.events.clear()
+
+    def hear_the_quiz(self, reader, arguments):
         blocks = WHOLE_TEST
         questions = {as_shown(block[0]): [as_shown(a) for a in block[1:]] for block in blocks}
-        program = self.start({"test.txt": test_file(6, 3, blocks)}, ["--accessible"],
+        program = self.start({"test.txt": test_file(6, 3, blocks)}, arguments,
                              {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         application = wait_until(lambda: reader.application(program.process.pid), "the program on the bus")
+        keyboard = "--accessible" in arguments
         program.answer_input("test.txt")
         program.key("Return")
         program.answer_input("Petrov")
@@ -123,17 +136,26 @@ class AccessibleTest(unittest.TestCase):
                     self.assertEqual(counts, ["Правильных ответов: 0"])
                 self.assertCountEqual(set(labels) - set(counts), answers)
                 self.assertIn(("push button", "Дальше"), [(role, name) for role, name, _ in objects])
-                # What makes it spoken: the headline's new name, the focus on the first answer.
+                # What makes it spoken: the headline's new name; in the keyboard-only mode, the
+                # focus coming to the first answer.
                 wait_until(lambda: reader.pump() or any(
                     kind.endswith("accessible-name") and name == headline for kind, _, name, _ in reader.events),
                     "the new question to be told")
-                focused = [name for name, node in radios
-                           if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
-                top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
-                    reader.pyatspi.DESKTOP_COORDS).y)
-                self.assertEqual(focused, [top[0]])
+                if keyboard:
+                    top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
+                        reader.pyatspi.DESKTOP_COORDS).y)[0]
+                    focused = [name for name, node in radios
+                               if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
+                    self.assertEqual(focused, [top])
+                    wait_until(lambda: reader.pump() or (
+                        "object:state-changed:focused", "radio button", top, 1) in reader.events,
+                        "the focus on the first answer to be told")
                 reader.events.clear()
-                program.key("Down", "Return")
+                if keyboard:
+                    program.key("Down", "Return")
+                else:
+                    program.choose(1)
+                    program.click_next()
         program.finish("Petrov")
 
     def test_2_the_keyboard_alone_takes_the_quiz(self):
