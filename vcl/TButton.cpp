@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <optional>
+
 namespace vcl {
 namespace {
 
@@ -16,7 +18,27 @@ public:
     {
     }
 
+    // Qt tells a screen reader of every new text, and asking the first time whether one
+    // listens connects to the session bus: a caption given before the button is first shown
+    // is set at that show, after the window is mapped.
+    void setCaption(const QString& caption)
+    {
+        if (isVisible())
+            setText(caption);
+        else
+            m_pendingCaption = caption;
+    }
+
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (m_pendingCaption) {
+            setText(*m_pendingCaption);
+            m_pendingCaption.reset();
+        }
+        QPushButton::showEvent(event);
+    }
+
     bool event(QEvent* event) override
     {
         // A disabled QPushButton swallows clicks; pass them on to the form.
@@ -43,6 +65,8 @@ private:
         return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
                || type == QEvent::MouseButtonDblClick;
     }
+
+    std::optional<QString> m_pendingCaption;
 };
 
 } // namespace
@@ -59,7 +83,7 @@ TButton::TButton(TForm& owner)
 void TButton::setCaption(const std::string& caption)
 {
     m_caption = caption;
-    static_cast<QPushButton*>(widget())->setText(toQString(caption));
+    static_cast<ButtonWidget*>(widget())->setCaption(toQString(caption));
 }
 
 } // namespace vcl
