@@ -1,13 +1,13 @@
 #include "app/CheckCommand.h"
 
+#include "check/CheckWindow.h"
 #include "check/LabelFit.h"
 #include "check/Report.h"
 #include "check/TestChecker.h"
 #include "runtime/ShownText.h"
 #include "vcl/OpenDialog.h"
+#include "vcl/QtTranslations.h"
 #include "vcl/TApplication.h"
-#include "vcl/TextWindow.h"
-#include "window/Form1Layout.h"
 
 #include <QGuiApplication>
 
@@ -26,24 +26,6 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
         std::fprintf(stderr, "znanimetr: %s\n", message.toLocal8Bit().constData());
 }
 
-struct Checked {
-    std::string report;
-    bool error = false;
-};
-
-// `shownNames[i]` is how the report names `files[i]`.
-Checked checkFiles(const std::vector<std::string>& files, const std::vector<std::string>& shownNames)
-{
-    const check::LabelFit labels;
-    Checked checked;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const check::TestReport report = check::checkTest(files[i], labels);
-        checked.report += check::formatReport(runtime::shownText(shownNames[i]), report);
-        checked.error = checked.error || report.hasError();
-    }
-    return checked;
-}
-
 } // namespace
 
 int runCheck(const CheckRequest& request, char* programName)
@@ -55,36 +37,42 @@ int runCheck(const CheckRequest& request, char* programName)
     char* qtArgv[] = {programName, nullptr};
     QGuiApplication gui(qtArgc, qtArgv);
 
-    const Checked checked = checkFiles(request.files, request.files);
-    std::fwrite(checked.report.data(), 1, checked.report.size(), stdout);
+    const check::LabelFit labels;
+    std::string text;
+    bool error = false;
+    for (const std::string& file : request.files) {
+        const check::TestReport report = check::checkTest(file, labels);
+        text += check::formatReport(runtime::shownText(file), report);
+        error = error || report.hasError();
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::perror("znanimetr: стандартный вывод");
         return 2;
     }
-    return checked.error ? 1 : 0;
+    return error ? 1 : 0;
 }
 
 int runCheckWindow(const CheckWindowRequest& request, char* programName)
 {
-
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     vcl::TApplication application(qtArgc, qtArgv);
     application.initialize();
+    vcl::installQtTranslations();
 
-    std::vector<std::string> files = request.files;
-    std::vector<std::string> shownNames = files;
+    std::vector<check::CheckedFile> files;
+    for (const std::string& file : request.files)
+        files.push_back({file, file});
     if (files.empty()) {
-        files = vcl::chooseFiles("Проверить тест", std::filesystem::current_path().string());
-        shownNames.clear();
-        for (const std::string& file : files)
-            shownNames.push_back(std::filesystem::path(file).filename().string());
+        for (const std::string& file : vcl::chooseFiles("Проверить тест", std::filesystem::current_path().string()))
+            files.push_back({file, std::filesystem::path(file).filename().string()});
     }
     if (files.empty())
         return 0;
-    const Checked checked = checkFiles(files, shownNames);
-    vcl::showTextWindow("Проверка теста", checked.report, window::kFormFont);
-    return checked.error ? 1 : 0;
+    check::CheckWindow window(std::move(files));
+    window.exec();
+    return window.hasError() ? 1 : 0;
 }
 
 } // namespace app

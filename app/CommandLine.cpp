@@ -103,9 +103,9 @@ const std::vector<Command>& commands()
         {"--check-window", "то же в окне; без ФАЙЛА сначала выбрать файлы", CheckWindowRequest{},
          {},
          {many("ФАЙЛ", nullptr, &CheckWindowRequest::files)}},
-        {"--journal", "журнал класса из файлов результатов: ИМЯ.csv и ИМЯ.html", JournalRequest{},
+        {"--journal", "журнал класса из файлов результатов: таблица, страница и CSV", JournalRequest{},
          {valued("test", "ТЕСТ", "добавить таблицу вопросов этого теста", &JournalRequest::testFile),
-          valued("output", "ИМЯ", "куда записать журнал; без него ПАПКА/journal", &JournalRequest::outputBase)},
+          valued("output", "ИМЯ", "куда записать журнал: ИМЯ.xlsx, ИМЯ.html и ИМЯ.csv; без него journal в текущей папке", &JournalRequest::outputBase)},
          {one("ПАПКА", "не указана папка с файлами результатов", &JournalRequest::folder)}},
         {"--journal-window", "то же из окон выбора; журнал открывается в браузере", JournalWindowRequest{}, {}, {}},
     };

@@ -6,6 +6,7 @@
 #include "runtime/ShownText.h"
 
 #include "vcl/OpenDialog.h"
+#include "vcl/QtTranslations.h"
 #include "vcl/TApplication.h"
 
 #include <QDesktopServices>
@@ -79,14 +80,17 @@ int runJournalWindow(char* programName)
     char* qtArgv[] = {programName, nullptr};
     vcl::TApplication application(qtArgc, qtArgv);
     application.initialize();
+    vcl::installQtTranslations();
     const QString title = QString::fromUtf8("Журнал класса");
 
     const std::string folder = vcl::chooseFolder("Журнал класса: папка с файлами результатов",
-                                                 QDir::homePath().toStdString());
+                                                 QDir::currentPath().toStdString());
     if (folder.empty())
         return 0;
-    // Without a test the journal has no table of questions; cancelling is a valid answer.
-    const std::string test = vcl::chooseFile("Файл теста для таблицы вопросов (можно не выбирать)", folder);
+    // Without a test the journal has no table of questions.
+    const vcl::OptionalFile test = vcl::chooseOptionalFile("Файл теста для таблицы вопросов", folder, "Без теста");
+    if (test.answer == vcl::OptionalFile::Answer::Cancelled)
+        return 0;
 
     // Where the three files go: the home folder first, named after the class's folder.
     const std::string suggested =
@@ -101,8 +105,8 @@ int runJournalWindow(char* programName)
 
     journal::JournalRequest request;
     request.folder = folder;
-    if (!test.empty())
-        request.testFile = test;
+    if (test.answer == vcl::OptionalFile::Answer::Chosen)
+        request.testFile = test.path;
     request.outputBase = outputBase(page);
     try {
         const journal::JournalMade made = journal::makeJournal(request, {});

@@ -1,6 +1,11 @@
 // The class journal over a generated folder of results files, against `cat` of the same
-// files: how long the journal takes beyond reading the bytes, and that it grows linearly.
+// files: how long the journal takes beyond reading the bytes, that it grows linearly, and
+// which part takes the time.
+#include "journal/CsvWriter.h"
+#include "journal/HtmlWriter.h"
 #include "journal/MakeJournal.h"
+#include "journal/TestQuestions.h"
+#include "journal/XlsxWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +92,51 @@ void classSizes(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
 }
 BENCHMARK(BM_Journal)->Apply(classSizes);
+
+// Where the time goes: the files read and the journal made of them, then each output alone.
+void BM_ReadAndBuild(benchmark::State& state)
+{
+    const fs::path& folder = classFolder(static_cast<int>(state.range(0)));
+    const auto test = journal::readTestQuestions((folder / "test.txt").string());
+    for (auto _ : state) {
+        auto journal = journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}), &test);
+        benchmark::DoNotOptimize(journal.pupils.size());
+    }
+}
+BENCHMARK(BM_ReadAndBuild)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const journal::ClassJournal& builtJournal(int pupils)
+{
+    static std::map<int, journal::ClassJournal> built;
+    if (const auto found = built.find(pupils); found != built.end())
+        return found->second;
+    const fs::path& folder = classFolder(pupils);
+    const auto test = journal::readTestQuestions((folder / "test.txt").string());
+    return built.emplace(pupils, journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}), &test))
+        .first->second;
+}
+
+void BM_Workbook(benchmark::State& state)
+{
+    const auto& journal = builtJournal(static_cast<int>(state.range(0)));
+    const std::string path = (classFolder(static_cast<int>(state.range(0))) / "workbook.xlsx").string();
+    for (auto _ : state) {
+        if (!journal::writeJournalXlsx(journal, true, path).empty())
+            state.SkipWithError("the workbook was not written");
+    }
+}
+BENCHMARK(BM_Workbook)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageAndCsv(benchmark::State& state)
+{
+    const auto& journal = builtJournal(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const std::string page = journal::journalHtml(journal, {"results", "test.txt", "01.01.2026 10:00", "journal.xlsx"});
+        const std::string csv = journal::journalCsv(journal);
+        benchmark::DoNotOptimize(page.size() + csv.size());
+    }
+}
+BENCHMARK(BM_PageAndCsv)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The yardstick: `cat` of every results file to /dev/null.
 void BM_CatOfTheSameFiles(benchmark::State& state)

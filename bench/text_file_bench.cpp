@@ -1,10 +1,9 @@
 // Reading a test and writing a results file through the runtime's text files. Each figure
 // of reading is printed at the end beside its yardstick from the same run: open, read(2)
 // into memory and close of the same file.
-//
-// For every size in fresh memory, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072
-// (the reader maps its large buffers afresh anyway; the yardstick allocates with malloc).
-// The long answers' figures say how much of the process was in huge pages.
+// Run as it is, with the default allocator: the figures are those a user meets. The long
+// answers' figures say how much of the process was in huge pages.
+#include "quiz/TestFormat.h"
 #include "runtime/TextFile.h"
 
 #include <benchmark/benchmark.h>
@@ -61,25 +60,20 @@ long anonHugePagesKiB()
     return 0;
 }
 
-// What loading does with the file: two counts, then a question and four answers per block,
-// each text kept as the quiz keeps it. With `sampleHugePages`, returns the huge pages the
-// process holds while the test is open, else 0.
+// What loading does with the file: two counts, then the blocks read at once, a question and
+// four answers per block, each text kept as the quiz keeps it. With `sampleHugePages`,
+// returns the huge pages the process holds while the test is open, else 0.
 long loadTest(const std::string& path, bool sampleHugePages)
 {
     runtime::TextFile file;
     file.assign(path);
     file.reset();
-    const int total = file.readInteger();
-    file.skipLine();
-    file.readInteger();
-    file.skipLine();
-    std::string_view texts[5];
-    for (int i = 0; i < total; ++i) {
-        for (std::string_view& text : texts) {
-            text = file.readString();
-            file.skipLine();
-        }
-        benchmark::DoNotOptimize(texts);
+    const std::int32_t total = quiz::readCount(file).value;
+    quiz::readCount(file);
+    quiz::bufferBlocks(file, total);
+    for (std::int32_t i = 0; i < total; ++i) {
+        const quiz::Block block = quiz::readBlock(file);
+        benchmark::DoNotOptimize(block);
     }
     const long hugePages = sampleHugePages ? anonHugePagesKiB() : 0;
     file.close();

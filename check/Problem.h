@@ -34,6 +34,8 @@ struct TestReport {
     std::vector<Problem> problems;
     // Set when both counts were read and the quiz accepts them.
     std::optional<Outline> outline;
+    // The questions and answers were UTF-8, read as Windows-1251.
+    bool readAsUtf8 = false;
 
     bool hasError() const;
 };

@@ -21,6 +21,9 @@ using texts::Count;
 using texts::Text;
 
 constexpr unsigned char kUnassignedCp1251 = 0x98;
+// How much the checker reads beyond the blocks and what came in with them, looking for lines
+// the quiz would not read.
+constexpr std::size_t kTailRead = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 Diagnostic diagnosticFor(quiz::Refusal refusal)
@@ -65,19 +68,6 @@ std::optional<unsigned char> foreignByte(std::string_view text, bool readAsCp125
     return std::nullopt;
 }
 
-// Whether a line read byte for byte is valid UTF-8 holding some multi-byte character.
-bool asUtf8(std::string_view text)
-{
-    bool multiByte = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        if (!runtime::decodeUtf8(text, pos))
-            return false;
-        multiByte = multiByte || pos - start > 1;
-    }
-    return multiByte;
-}
-
 using Line = quiz::TextLine;
 
 class Checker {
@@ -91,7 +81,11 @@ public:
     TestReport run()
     {
         if (open() && readCounts()) {
-            readBlocks();
+            try {
+                readBlocks();
+            } catch (const runtime::EInOutError& failure) {
+                report(m_file.lineNumber(), Diagnostic::ReadFailed, texts::readFailed(failure.what()));
+            }
             reportShift();
         }
         reportForeignBytes();
@@ -131,12 +125,9 @@ private:
     {
         try {
             const quiz::CountLine read = quiz::readCount(m_file);
-            m_readAsCp1251 = !m_file.convertedFromUtf8();
             line = read.line;
             return read.value;
         } catch (const runtime::EInOutError& failure) {
-            // The first read takes the whole file, converting it when it is UTF-8.
-            m_readAsCp1251 = !m_file.convertedFromUtf8();
             line = m_file.lineNumber();
             if (failure.errorCode() != runtime::kInvalidNumericInput) {
                 report(line, Diagnostic::ReadFailed, texts::readFailed(failure.what()));
@@ -174,8 +165,34 @@ private:
         return true;
     }
 
+    // The blocks as the quiz reads them, at once and converted when they are UTF-8; then
+    // what follows them, no more than a bounded tail.
+    bool bufferBlocks()
+    {
+        try {
+            quiz::bufferBlocks(m_file, m_total);
+        } catch (const runtime::EInOutError& failure) {
+            report(m_file.lineNumber(), Diagnostic::ReadFailed, texts::readFailed(failure.what()));
+            return false;
+        }
+        m_file.stopReadingAfter(kTailRead);
+        m_readAsCp1251 = !m_file.convertedFromUtf8();
+        m_report.readAsUtf8 = m_file.convertedFromUtf8();
+        std::map<std::size_t, std::vector<char32_t>> named;
+        for (const auto& unmapped : m_file.unmappedCharacters()) {
+            auto& onLine = named[unmapped.line];
+            if (std::find(onLine.begin(), onLine.end(), unmapped.character) != onLine.end())
+                continue;
+            onLine.push_back(unmapped.character);
+            report(unmapped.line, Diagnostic::NotInCp1251, texts::unmappedCharacter(unmapped.character));
+        }
+        return true;
+    }
+
     void readBlocks()
     {
+        if (!bufferBlocks())
+            return;
         for (std::int32_t block = 1; block <= m_total; ++block) {
             const quiz::Block read = quiz::readBlock(m_file);
             if (!read.question.present) {
@@ -303,8 +320,9 @@ private:
     void checkText(const Line& line, const Text& what)
     {
         const std::string_view text = line.text;
-        // In a line of UTF-8 the byte 0x98 is part of a letter: such lines are reported apart.
-        const bool utf8 = m_readAsCp1251 && asUtf8(text);
+        // A line the quiz would read as UTF-8, were the whole file so; in it the byte 0x98 is
+        // part of a letter: such lines are reported apart.
+        const bool utf8 = m_readAsCp1251 && runtime::isUtf8RussianText(text);
         if (const auto byte = foreignByte(text, m_readAsCp1251 && !utf8)) {
             if (!m_foreignByteLine)
                 m_foreignByteLine = line.number, m_foreignByte = *byte;
@@ -365,10 +383,11 @@ private:
                                            runtime::cp1251ToUtf8(m_firstUtf8Line.text), m_utf8Lines - 1));
     }
 
-    // A text as the teacher wrote it, for quoting: UTF-8 stays, anything else is Windows-1251.
+    // A text as the teacher wrote it, for quoting: Russian UTF-8 stays, anything else is
+    // Windows-1251.
     std::string shownText(std::string_view bytes) const
     {
-        if (m_readAsCp1251 && asUtf8(bytes))
+        if (m_readAsCp1251 && runtime::isUtf8RussianText(bytes))
             return std::string(bytes);
         return runtime::cp1251ToUtf8(bytes);
     }

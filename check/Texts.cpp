@@ -24,23 +24,9 @@ std::string line(std::size_t number)
     return "строке " + num(static_cast<std::int64_t>(number));
 }
 
-// A text fit to print: a control character becomes "�".
-std::string printable(const std::string& utf8)
-{
-    std::string text;
-    for (char c : utf8) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            text += "�";
-        else
-            text += c;
-    }
-    return text;
-}
-
 // A text in «», shortened to its first characters.
-std::string quoted(const std::string& text)
+std::string quoted(const std::string& utf8)
 {
-    const std::string utf8 = printable(text);
     std::string shown;
     std::size_t characters = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -53,9 +39,8 @@ std::string quoted(const std::string& text)
 }
 
 // The end of a text, in «», shortened to its last characters.
-std::string quotedEnd(const std::string& text)
+std::string quotedEnd(const std::string& utf8)
 {
-    const std::string utf8 = printable(text);
     std::size_t characters = 0;
     for (std::size_t i = utf8.size(); i > 0; --i) {
         const auto byte = static_cast<unsigned char>(utf8[i - 1]);
@@ -63,6 +48,12 @@ std::string quotedEnd(const std::string& text)
             return runtime::quoted("…" + utf8.substr(i - 1));
     }
     return runtime::quoted(utf8);
+}
+
+// "указан 1 вопрос", "указано 5 вопросов".
+std::string specifiedQuestions(std::int32_t total)
+{
+    return std::string(plural(total, "указан ", "указано ", "указано ")) + counted(total, "вопрос", "вопроса", "вопросов");
 }
 
 // "задаются 3", as in "в тесте 5 вопросов, задаются 3".
@@ -138,24 +129,6 @@ const char* countName(Count count)
 
 } // namespace
 
-const char* plural(std::int64_t n, const char* one, const char* few, const char* many)
-{
-    const std::int64_t last2 = (n < 0 ? -n : n) % 100;
-    const std::int64_t last = last2 % 10;
-    if (last2 >= 11 && last2 <= 14)
-        return many;
-    if (last == 1)
-        return one;
-    if (last >= 2 && last <= 4)
-        return few;
-    return many;
-}
-
-std::string counted(std::int64_t n, const char* one, const char* few, const char* many)
-{
-    return num(n) + " " + plural(n, one, few, many);
-}
-
 Text Text::question(std::int32_t block)
 {
     return {"вопрос " + num(block)};
@@ -205,8 +178,7 @@ std::string refused(quiz::Refusal refusal, std::int32_t total, std::int32_t aske
 {
     switch (refusal) {
     case quiz::Refusal::TooManyQuestions:
-        return "в " + line(totalLine) + " указано " + counted(total, "вопрос", "вопроса", "вопросов")
-               + ", а в тесте может быть не больше " + num(quiz::kMaxQuestions)
+        return "в " + line(totalLine) + " " + specifiedQuestions(total) + ", а в тесте может быть не больше " + num(quiz::kMaxQuestions)
                + ": программа не загрузит его; разделите тест на файлы не больше чем по "
                + counted(quiz::kMaxQuestions, "вопросу", "вопроса", "вопросов");
     case quiz::Refusal::NegativeAsked:
@@ -233,7 +205,7 @@ std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t t
 {
     const std::string found = complete == 0 ? "а полных вопросов в файле нет"
                                             : "а в файле только " + counted(complete, "полный", "полных", "полных");
-    return "в " + line(totalLine) + " указано " + counted(total, "вопрос", "вопроса", "вопросов") + ", " + found
+    return "в " + line(totalLine) + " " + specifiedQuestions(total) + ", " + found
            + ": " + (loads ? "недостающие будут показаны пустыми и всё равно войдут в оценку; " : "")
            + "добавьте вопросы или исправьте число";
 }
@@ -245,7 +217,8 @@ std::string endsInsideBlock(std::int32_t block, int missingAnswer)
                                     : "нет его ответов " + num(missingAnswer) + "–" + num(quiz::kAnswersPerQuestion);
     return "файл кончается посреди вопроса " + num(block) + ": " + missing
            + " (у вопроса пять строк: сам вопрос и четыре ответа, правильный первым), и ученик увидит "
-             "пустые ответы; если строка пропущена выше, все вопросы после неё сдвинулись";
+           + (missingAnswer == quiz::kAnswersPerQuestion ? "пустой ответ" : "пустые ответы")
+           + "; если строка пропущена выше, все вопросы после неё сдвинулись";
 }
 
 std::string extraLines(std::int32_t total, std::size_t count, std::size_t totalLine)
@@ -255,9 +228,10 @@ std::string extraLines(std::int32_t total, std::size_t count, std::size_t totalL
                               + counted(n, "непустая строка", "непустые строки", "непустых строк");
     if (count % quiz::kLinesPerBlock == 0) {
         const std::int64_t blocks = n / quiz::kLinesPerBlock;
-        return lines + " — это " + counted(blocks, "вопрос", "вопроса", "вопросов")
-               + ": программа их не прочтёт и не задаст; если это вопросы теста, исправьте число в "
-               + line(totalLine) + " на " + num(total + blocks);
+        const bool one = blocks == 1;
+        return lines + " — это ещё " + counted(blocks, "вопрос", "вопроса", "вопросов") + ", но программа не прочтёт "
+               + (one ? "его и не задаст; если это вопрос теста" : "их и не задаст; если это вопросы теста")
+               + ", исправьте число в " + line(totalLine) + " на " + num(total + blocks);
     }
     return lines + ": программа " + (count == 1 ? "её" : "их")
            + " не прочтёт; удалите лишнее или найдите выше пропущенную или лишнюю строку: из-за "
@@ -382,6 +356,14 @@ std::string notInCp1251(const std::vector<Character>& missing)
            + (missing.size() == 1 ? "его" : "их");
 }
 
+std::string unmappedCharacter(char32_t code)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    return "знака " + runtime::quoted(runtime::encodeUtf8(code)) + " (" + name + ") нет в Windows-1251: ученики увидят вместо него «?»; "
+           "замените его";
+}
+
 std::string foreignBytes(unsigned char byte, std::size_t otherLines)
 {
     char hex[8];
@@ -405,8 +387,8 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
                + counted(static_cast<std::int64_t>(otherLines), "строка", "строки", "строк") + ")";
     return "строка записана в UTF-8, но весь файл читается как Windows-1251: ученик увидит "
            + quoted(shown) + " вместо " + quoted(written) + more
-           + "; файл в UTF-8 читается верно, только если он весь в UTF-8 и все его знаки есть в "
-             "Windows-1251: замените остальные знаки или сохраните файл в Windows-1251";
+           + "; файл читается как UTF-8, только если все его вопросы и ответы записаны в UTF-8 "
+             "и в них есть русские слова: сохраните весь файл в UTF-8 или в Windows-1251";
 }
 
 std::string outline(const Outline& outline)
@@ -443,6 +425,11 @@ std::string outline(const Outline& outline)
 std::string notLoaded()
 {
     return "программа не загрузит этот тест";
+}
+
+std::string readAsUtf8()
+{
+    return "файл прочитан как UTF-8";
 }
 
 } // namespace check::texts

@@ -5,6 +5,7 @@
 #include "check/Problem.h"
 #include "check/ShiftFinder.h"
 #include "quiz/Limits.h"
+#include "runtime/RussianCount.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,8 @@
 
 namespace check::texts {
 
-// The form of a word for `n` things, as Russian counts them: for one (1, 21, 101), for few
-// (2..4, 22..24) or for many (0, 5..20, 25..).
-const char* plural(std::int64_t n, const char* one, const char* few, const char* many);
-// `n` and the form of the word for it: "1 строка", "2 строки", "5 строк".
-std::string counted(std::int64_t n, const char* one, const char* few, const char* many);
+using runtime::counted;
+using runtime::plural;
 
 // Which of the two counts at the top of a test.
 enum class Count { Total, Asked };
@@ -60,6 +58,8 @@ std::string cut(const Text& what, const Cut& cut);
 std::string blanksAround(bool leading, bool trailing);
 std::string ampersand(const std::string& underlined);
 std::string notInCp1251(const std::vector<Character>& missing);
+// A character of a file read as UTF-8 that Windows-1251 lacks: the pupils see "?".
+std::string unmappedCharacter(char32_t code);
 std::string foreignBytes(unsigned char byte, std::size_t otherLines);
 std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown,
                              std::size_t otherLines);
@@ -68,5 +68,7 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
 std::string outline(const Outline& outline);
 // The last line for a file the quiz will not load.
 std::string notLoaded();
+// Added to the last line of a file whose texts were read as UTF-8.
+std::string readAsUtf8();
 
 } // namespace check::texts

@@ -1,5 +1,5 @@
 # A Debian package of the installed tree: dependencies from the real shared libraries,
-# plus the fonts the window is designed with.
+# plus the fonts the window is designed with and Qt's translations for the teacher's windows.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME znanimetr)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,5 +14,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-urw-base35 | fonts-texgyre")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-urw-base35 | fonts-texgyre, qt6-translations-l10n")
 include(CPack)

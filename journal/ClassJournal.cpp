@@ -223,6 +223,8 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
             continue;
         }
         const ParsedResults parsed = parseResults(file.bytes, file.reading);
+        // What the journal needs is copied out: the bytes of ten thousand files need not stay.
+        std::string().swap(file.bytes);
         if (!parsed.results) {
             journal.skipped.push_back(
                 {pupilName(file.name), "не похож на файл результатов: " + parsed.whyNot});

@@ -1,6 +1,7 @@
 #include "journal/HtmlWriter.h"
 
 #include "journal/PupilTable.h"
+#include "runtime/RussianCount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ constexpr std::string_view kStyle = R"(
 @page { size: A4; margin: 15mm 12mm; }
 * { box-sizing: border-box; }
 body { font-family: "Liberation Sans", Arial, sans-serif; font-size: 11pt; color: #111;
-       margin: 2em auto; max-width: 60em; padding: 0 1em; line-height: 1.35; }
+       margin: 2em auto; max-width: 72em; padding: 0 1em; line-height: 1.35; }
 h1 { font-size: 18pt; margin: 0 0 .2em; }
 h2 { font-size: 14pt; margin: 1.4em 0 .5em; break-after: avoid; }
 .heading { color: #444; margin: 0 0 1em; }
@@ -40,6 +41,11 @@ td.right { color: #1e7b34; }
 td.wrong { color: #a51d2d; }
 a { color: #1a5fb4; }
 section.pupil { break-inside: avoid; }
+/* Every pupil's table with the same columns, the question the widest. */
+table.answers { table-layout: fixed; }
+table.answers th:first-child { width: 2.6em; }
+table.answers th.question { width: 42%; }
+table.answers th.mark { width: 4.5em; }
 h3 { font-size: 12pt; margin: 1.1em 0 .4em; break-after: avoid; }
 dl.figures dt { font-weight: bold; }
 dl.figures dd { margin: 0 0 .4em 1.5em; }
@@ -148,7 +154,7 @@ std::string wrongAnswers(const QuestionRow& row)
         html += html.empty() ? "" : "; ";
         html += answer.empty() ? std::string("<i>без ответа</i>") : "«" + htmlText(answer) + "»";
     }
-    return html + " (" + std::string(row.commonWrong.size() > 1 ? "каждый: " : "")
+    return html + " (" + std::string(row.commonWrong.size() > 1 ? "каждый:&nbsp;" : "")
            + std::to_string(row.commonWrongCount) + ")";
 }
 
@@ -204,9 +210,10 @@ void appendPupilSection(std::string& html, const PupilRow& row, std::size_t inde
         html += "<p class=\"note\">Ответов в файле нет.</p></section>";
         return;
     }
-    html += "<table class=\"answers\"><thead><tr><th>№</th><th>Вопрос</th><th>Выбранный ответ</th>";
+    html += "<table class=\"answers\"><thead><tr><th>№</th><th class=\"question\">Вопрос</th>"
+            "<th>Выбранный ответ</th>";
     if (withTest)
-        html += "<th>Верный ответ</th><th>Верно</th>";
+        html += "<th>Верный ответ</th><th class=\"mark\">Верно</th>";
     html += "</tr></thead><tbody>";
     int number = 0;
     for (const AnswerRow& answer : row.answers) {
@@ -236,11 +243,46 @@ void appendPupilSection(std::string& html, const PupilRow& row, std::size_t inde
     html += "</tbody></table></section>";
 }
 
-std::string nameList(const std::vector<std::string>& names)
+// "11 учеников, 12 попыток: 9 завершено, 1 идёт, 2 прерваны." States no attempt is in
+// are left out.
+std::string countLine(std::size_t pupils, const std::array<std::size_t, 3>& states)
+{
+    using runtime::counted;
+    using runtime::plural;
+    const std::size_t attempts = states[0] + states[1] + states[2];
+    if (attempts == 0)
+        return "Файлов результатов в папке нет.";
+    std::string line = counted(static_cast<std::int64_t>(pupils), "ученик", "ученика", "учеников") + ", "
+                       + counted(static_cast<std::int64_t>(attempts), "попытка", "попытки", "попыток");
+    const std::array<std::array<const char*, 3>, 3> words{{{"завершена", "завершены", "завершено"},
+                                                            {"идёт", "идут", "идут"},
+                                                            {"прервана", "прерваны", "прервано"}}};
+    const char* separator = ": ";
+    for (std::size_t state = 0; state < states.size(); ++state) {
+        if (states[state] == 0)
+            continue;
+        const auto n = static_cast<std::int64_t>(states[state]);
+        line += separator + std::to_string(n) + " " + plural(n, words[state][0], words[state][1], words[state][2]);
+        separator = ", ";
+    }
+    return line + ".";
+}
+
+// "Белов Кирилл", or "Белов Кирилл (попытка 2, оценка 99)" with the attempt after the first
+// and what is said of it.
+std::string attemptNamed(const std::string& name, int attempt, const std::string& said = {})
+{
+    std::string about = attempt > 1 ? "попытка " + std::to_string(attempt) : std::string();
+    if (!said.empty())
+        about += (about.empty() ? "" : ", ") + said;
+    return htmlText(name) + (about.empty() ? "" : " (" + about + ")");
+}
+
+std::string nameList(const std::vector<const PupilRow*>& rows)
 {
     std::string list;
-    for (const std::string& name : names)
-        list += (list.empty() ? "" : ", ") + htmlText(name);
+    for (const PupilRow* row : rows)
+        list += (list.empty() ? "" : ", ") + attemptNamed(row->name, row->attempt);
     return list;
 }
 
@@ -307,16 +349,16 @@ std::string pupilAnchor(std::size_t index)
 
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
 {
-    std::array<int, 3> states{};
+    std::array<std::size_t, 3> states{};
     std::size_t pupils = 0;
-    std::vector<std::string> edited, otherTest;
+    std::vector<const PupilRow*> edited, otherTest;
     for (const PupilRow& row : journal.pupils) {
         ++states[static_cast<std::size_t>(row.state)];
         pupils += row.attempt == 1 ? 1 : 0;
         if (row.editedByHand())
-            edited.push_back(row.name);
+            edited.push_back(&row);
         if (row.otherTest)
-            otherTest.push_back(row.name);
+            otherTest.push_back(&row);
     }
 
     std::string html = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -333,11 +375,8 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
                 + "\">" + htmlText(heading.workbook) + "</a>.";
     html += "</p>\n";
 
-    html += "<section class=\"overview\"><div><p>Учеников: " + std::to_string(pupils)
-            + ", попыток: " + std::to_string(journal.pupils.size()) + "; завершены: "
-            + std::to_string(states[0]) + ", идут: " + std::to_string(states[1])
-            + ", прерваны: " + std::to_string(states[2])
-            + ".</p><p class=\"mean\">Средняя оценка: <b>"
+    html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states)
+            + "</p><p class=\"mean\">Средняя оценка: <b>"
             + (journal.meanGrade ? russianDecimal(*journal.meanGrade) : "—") + "</b></p>"
             + "<p class=\"note\">Средняя и диаграмма — по последней завершённой попытке каждого "
               "ученика.</p>";
@@ -346,9 +385,8 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
                 "итог исправлен вручную): ";
         bool first = true;
         for (const OddGrade& odd : journal.oddGrades) {
-            html += (first ? "" : ", ") + htmlText(odd.name)
-                    + (odd.attempt > 1 ? ", попытка " + std::to_string(odd.attempt) : "")
-                    + " (оценка " + std::to_string(odd.grade) + ")";
+            html += (first ? "" : ", ")
+                    + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
             first = false;
         }
         html += ".</p>";

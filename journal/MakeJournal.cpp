@@ -5,6 +5,7 @@
 #include "journal/TestQuestions.h"
 #include "journal/XlsxWriter.h"
 #include "runtime/FileNames.h"
+#include "runtime/RussianCount.h"
 #include "runtime/WholeFile.h"
 
 #include <cstring>
@@ -111,7 +112,8 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
                            + " не прочитана: " + std::strerror(error.code().value()));
     } catch (const TooManyFiles&) {
         throw JournalError("папка " + runtime::quoted(request.folder) + " не прочитана: в ней больше "
-                           + std::to_string(kMaxFolderEntries) + " имён, это не папка результатов класса");
+                           + runtime::counted(kMaxFolderEntries, "имени", "имён", "имён")
+                           + ", это не папка результатов класса");
     }
     if (testInFolder) {
         files.emplace_back();

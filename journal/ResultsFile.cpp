@@ -3,6 +3,7 @@
 #include "quiz/Limits.h"
 #include "quiz/ResultsLines.h"
 #include "runtime/Numbers.h"
+#include "runtime/RussianCount.h"
 
 namespace journal {
 namespace {
@@ -73,8 +74,8 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
         return notResults("строки разделены не так, как их разделяет Знаниметр: "
                           "файл, видимо, сохранён в другой программе");
     if (lines.tooMany)
-        return notResults("в нём больше " + std::to_string(kMaxLines)
-                          + " строк, а в файле результатов столько не бывает");
+        return notResults("в нём больше " + runtime::counted(kMaxLines, "строки", "строк", "строк")
+                          + ", а в файле результатов столько не бывает");
     if (lines.strayCarriageReturn)
         return notResults("внутри строки стоит знак конца строки: "
                           "файл, видимо, сохранён в другой программе");

@@ -19,6 +19,7 @@ std::vector<TestQuestion> readTestQuestions(const std::string& path)
     if (const auto refusal = quiz::refusalFor(total, asked))
         throw std::runtime_error(runtime::cp1251ToUtf8(quiz::refusalText(*refusal, total, asked)));
 
+    quiz::bufferBlocks(file, total);
     std::vector<TestQuestion> questions(static_cast<std::size_t>(total));
     for (TestQuestion& question : questions) {
         const quiz::Block block = quiz::readBlock(file);

@@ -1,5 +1,9 @@
 #include "quiz/TestFormat.h"
 
+#include "quiz/Limits.h"
+
+#include <algorithm>
+
 namespace quiz {
 
 CountLine readCount(runtime::TextFile& file)
@@ -10,21 +14,39 @@ CountLine readCount(runtime::TextFile& file)
     return {value, line};
 }
 
-TextLine readTextLine(runtime::TextFile& file)
+namespace {
+
+// Reads a text line into `line`, field by field: a block's lines are filled where they stand,
+// with no copy of a whole line through the stack.
+void readLineInto(runtime::TextFile& file, TextLine& line)
 {
-    const std::size_t number = file.lineNumber();
-    const std::string_view text = file.readString();
+    line.number = file.lineNumber();
+    line.text = file.readString();
     file.skipLine();
     // At the end of the file a text reads as empty and the line number stays.
-    return {text, number, file.lineNumber() > number || !text.empty()};
+    line.present = file.lineNumber() > line.number || !line.text.empty();
+}
+
+} // namespace
+
+TextLine readTextLine(runtime::TextFile& file)
+{
+    TextLine line;
+    readLineInto(file, line);
+    return line;
+}
+
+void bufferBlocks(runtime::TextFile& file, std::int32_t total)
+{
+    file.bufferLines(kLinesPerBlock * static_cast<std::size_t>(std::clamp(total, 0, kMaxQuestions)));
 }
 
 Block readBlock(runtime::TextFile& file)
 {
     Block block;
-    block.question = readTextLine(file);
+    readLineInto(file, block.question);
     for (TextLine& answer : block.answers)
-        answer = readTextLine(file);
+        readLineInto(file, answer);
     return block;
 }
 

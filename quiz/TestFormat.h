@@ -45,6 +45,11 @@ struct Block {
     bool complete() const { return answers.back().present; }
 };
 
+// Reads the lines of the `total` blocks (at most kMaxQuestions) into memory at once, after the
+// two counts: their code page is decided on them alone, and nothing after them is read but
+// a bounded amount ahead (see runtime::TextFile::bufferLines).
+void bufferBlocks(runtime::TextFile& file, std::int32_t total);
+
 // Reads the next block: the question's line, then the four answers' lines, in this order.
 Block readBlock(runtime::TextFile& file);
 

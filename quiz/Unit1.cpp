@@ -99,6 +99,7 @@ void TForm1::loadtest()
     Label5.setCaption(runtime::formatNumbers(kWillBeAsked, {s.asked, s.total}));
     runtime::randomize();
 
+    bufferBlocks(s.testfile, s.total);
     for (int i = 1; i <= s.total; ++i) {
         const Block block = readBlock(s.testfile);
         s.questions[i] = block.question.text;

@@ -57,21 +57,36 @@ constexpr std::array<char16_t, 256> kUtf16 = [] {
     return table;
 }();
 
-// The UTF-8 bytes of every byte's character, with their count in the last of four.
+// Writes the UTF-8 bytes of a character to `out`, which has room for four; returns their count.
+constexpr std::size_t writeUtf8(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The UTF-8 bytes of every byte's character (at most three), with their count in the last of four.
 constexpr std::array<std::array<char, 4>, 256> kUtf8 = [] {
     std::array<std::array<char, 4>, 256> table{};
-    for (std::size_t byte = 0; byte < 0x100; ++byte) {
-        const char16_t c = kUtf16[byte];
-        auto& out = table[byte];
-        if (c < 0x80) {
-            out = {static_cast<char>(c), 0, 0, 1};
-        } else if (c < 0x800) {
-            out = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
-        } else {
-            out = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                   static_cast<char>(0x80 | (c & 0x3F)), 3};
-        }
-    }
+    for (std::size_t byte = 0; byte < 0x100; ++byte)
+        table[byte][3] = static_cast<char>(writeUtf8(kUtf16[byte], table[byte].data()));
     return table;
 }();
 
@@ -162,6 +177,12 @@ std::string cp1251ToUtf8(std::string_view cp1251)
     return out;
 }
 
+std::string encodeUtf8(char32_t character)
+{
+    char bytes[4];
+    return {bytes, writeUtf8(character, bytes)};
+}
+
 std::string utf8ToCp1251(std::string_view utf8)
 {
     std::string out;
@@ -174,30 +195,58 @@ std::string utf8ToCp1251(std::string_view utf8)
     return out;
 }
 
-std::optional<std::size_t> convertUtf8TextToCp1251(char* text, std::size_t size)
+namespace {
+
+// The Cyrillic letters Windows-1251 holds: U+0400..U+045F and Ґ, ґ.
+bool isCyrillicLetter(char32_t c)
+{
+    return (c >= 0x0400 && c <= 0x045F) || c == 0x0490 || c == 0x0491;
+}
+
+} // namespace
+
+bool isUtf8RussianText(std::string_view text)
+{
+    bool multiByte = false;
+    bool russian = false;
+    bool afterCyrillic = false;
+    for (std::size_t pos = asciiPrefix(text.data(), text.size()); pos < text.size();) {
+        const std::size_t ascii = asciiPrefix(text.data() + pos, text.size() - pos);
+        if (ascii > 0) {
+            pos += ascii;
+            afterCyrillic = false;
+            continue;
+        }
+        const auto character = decodeUtf8(text, pos);
+        if (!character)
+            return false;
+        multiByte = true;
+        const bool cyrillic = isCyrillicLetter(*character);
+        russian = russian || (cyrillic && afterCyrillic);
+        afterCyrillic = cyrillic;
+    }
+    return multiByte && russian;
+}
+
+std::size_t convertUtf8ToCp1251InPlace(char* text, std::size_t size,
+                                       std::vector<UnmappedCharacter>& unmapped)
 {
     const std::string_view in(text, size);
-    const std::size_t firstNonAscii = asciiPrefix(text, size);
-    if (firstNonAscii == size)
-        return std::nullopt; // no character of more than one byte
-    for (std::size_t pos = firstNonAscii; pos < size;) {
-        pos += asciiPrefix(text + pos, size - pos);
-        if (pos == size)
-            break;
-        const auto character = decodeUtf8(in, pos);
-        if (!character || !unicodeToCp1251(*character))
-            return std::nullopt;
-    }
     // Each character takes one byte now and took at least one before: writing never
     // overtakes reading.
-    std::size_t out = firstNonAscii;
-    for (std::size_t pos = firstNonAscii; pos < size;) {
+    std::size_t out = asciiPrefix(text, size);
+    for (std::size_t pos = out; pos < size;) {
         const std::size_t ascii = asciiPrefix(text + pos, size - pos);
         std::memmove(text + out, text + pos, ascii);
         out += ascii;
         pos += ascii;
-        if (pos < size)
-            text[out++] = static_cast<char>(*unicodeToCp1251(*decodeUtf8(in, pos)));
+        if (pos == size)
+            break;
+        const auto character = decodeUtf8(in, pos);
+        const auto byte = character ? unicodeToCp1251(*character) : std::nullopt;
+        if (!byte)
+            unmapped.push_back({out, character.value_or(0xFFFD)});
+        text[out++] = byte ? static_cast<char>(*byte) : '?';
     }
     return out;
 }

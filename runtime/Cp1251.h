@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runtime {
 
@@ -27,14 +28,28 @@ std::string cp1251ToUtf8(std::string_view cp1251);
 // than `in.size()`.
 std::optional<char32_t> decodeUtf8(std::string_view in, std::size_t& pos);
 
+// The UTF-8 bytes of a character: one to four.
+std::string encodeUtf8(char32_t character);
+
 // UTF-8 as Windows-1251 bytes. A character the code page lacks, or a malformed UTF-8
 // sequence (as decodeUtf8 delimits it), becomes "?".
 std::string utf8ToCp1251(std::string_view utf8);
 
-// Converts a text to Windows-1251 in place when it is UTF-8 meant as Windows-1251: valid
-// UTF-8, at least one character of more than one byte, and only characters the code page
-// has. Returns the converted text's size (never more than `size`), or nothing, the bytes
-// untouched, for any other text.
-std::optional<std::size_t> convertUtf8TextToCp1251(char* text, std::size_t size);
+// Whether a text is UTF-8 written for this program, so to be read as Windows-1251: valid
+// UTF-8, holding a character of more than one byte and two Cyrillic
+// letters side by side. Russian words in Windows-1251 are never valid UTF-8, and a
+// Windows-1251 text without them (such as "220В±5") is left as it is.
+bool isUtf8RussianText(std::string_view text);
+
+// A character of a converted text that Windows-1251 lacks, and where its "?" stands.
+struct UnmappedCharacter {
+    std::size_t offset;
+    char32_t character;
+};
+
+// Converts valid UTF-8 to Windows-1251 in place: each character takes one byte, "?" for one
+// the code page lacks, which is added to `unmapped`. Returns the new size (never more).
+std::size_t convertUtf8ToCp1251InPlace(char* text, std::size_t size,
+                                       std::vector<UnmappedCharacter>& unmapped);
 
 } // namespace runtime

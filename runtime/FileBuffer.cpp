@@ -9,6 +9,7 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kWord = 64;
 
 std::size_t roundUp(std::size_t size, std::size_t unit)
 {
@@ -43,22 +44,29 @@ void FileBuffer::reserve(std::size_t capacity, std::size_t keep)
 {
     if (capacity <= m_capacity)
         return;
+    if (m_mapped) {
+        // A mapping grows without copying: its pages move, in place where the space is free.
+        const std::size_t grown = roundUp(capacity, kHugePage);
+        void* moved = ::mremap(m_data, m_capacity, grown, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<char*>(moved);
+        m_capacity = grown;
+        return;
+    }
     FileBuffer fresh;
     if (capacity >= kMappedFrom) {
         fresh.m_capacity = roundUp(capacity, kHugePage);
         fresh.m_data = mapAligned(fresh.m_capacity);
         fresh.m_mapped = true;
     } else {
-        fresh.m_heap = std::make_unique_for_overwrite<char[]>(capacity);
+        fresh.m_capacity = roundUp(capacity, kWord);
+        fresh.m_heap = std::make_unique_for_overwrite<char[]>(fresh.m_capacity);
         fresh.m_data = fresh.m_heap.get();
-        fresh.m_capacity = capacity;
     }
     if (keep > 0)
         std::memcpy(fresh.m_data, m_data, keep);
-    std::swap(m_data, fresh.m_data);
-    std::swap(m_capacity, fresh.m_capacity);
-    std::swap(m_mapped, fresh.m_mapped);
-    std::swap(m_heap, fresh.m_heap);
+    swap(fresh);
 }
 
 void FileBuffer::release() noexcept

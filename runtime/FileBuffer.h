@@ -1,9 +1,11 @@
-// Memory for the whole contents of a file being read: left uninitialised (the file's bytes
-// fill it), and for a large file a fresh mapping in huge pages where the kernel offers them.
+// Memory for the bytes of a file being read: left uninitialised (the file's bytes fill it),
+// a whole number of 64-byte words, and for a large file a fresh mapping in huge pages where
+// the kernel offers them, which grows without copying.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace runtime {
 
@@ -15,10 +17,25 @@ public:
     FileBuffer() = default;
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
+    FileBuffer(FileBuffer&& other) noexcept { swap(other); }
+    FileBuffer& operator=(FileBuffer&& other) noexcept
+    {
+        FileBuffer moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
     ~FileBuffer() { release(); }
 
-    // At least `capacity` bytes, keeping the first `keep` bytes held so far. Throws
-    // std::bad_alloc when the memory cannot be had.
+    void swap(FileBuffer& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_mapped, other.m_mapped);
+        std::swap(m_heap, other.m_heap);
+    }
+
+    // At least `capacity` bytes, keeping the first `keep` bytes held so far (a mapping keeps
+    // them all). The memory may move. Throws std::bad_alloc when it cannot be had.
     void reserve(std::size_t capacity, std::size_t keep);
     void release() noexcept;
 

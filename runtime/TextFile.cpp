@@ -21,25 +21,12 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMaxNumberLength = 32;
+constexpr char kCtrlZ = 0x1A;
 
-// The text at bytes[text], `length` bytes long so far, stands before its first line byte:
-// takes a CR LF as the line end, and drops a CR that does not end the line, and every later
-// one, by moving the rest of the text up over them, in place. Returns where the text stopped
-// (the LF, a Ctrl-Z or the end) and leaves its new length in `length`. The bytes moved over
-// are behind the reading position from now on, so nothing reads them again.
-std::size_t squeezeOutCarriageReturns(char* bytes, std::size_t text, std::size_t& length,
-                                      std::size_t end, const LineBytes& lineBytes)
+// memchr, for a range that may be empty with no buffer behind it yet.
+const void* find(const char* from, char byte, std::size_t size)
 {
-    std::size_t stop = text + length;
-    while (stop != end && bytes[stop] == '\r') {
-        if (stop + 1 != end && bytes[stop + 1] == '\n')
-            return stop + 1;
-        const std::size_t from = stop + 1;
-        stop = lineBytes.next(from);
-        std::memmove(bytes + text + length, bytes + from, stop - from);
-        length += stop - from;
-    }
-    return stop;
+    return size == 0 ? nullptr : std::memchr(from, byte, size);
 }
 
 bool isBlank(std::string_view name)
@@ -191,49 +178,121 @@ void TextFile::writeOutEveryFile() noexcept
     }
 }
 
-void TextFile::loadInput()
+void TextFile::makeRoom()
 {
-    if (m_loaded)
+    const std::size_t kept = m_readEnd - m_readPos;
+    // Twice what the line being read holds so far: what is read ahead stays within that.
+    std::size_t capacity = std::max(kReadChunk, 2 * kept);
+    if (m_sizeWhenOpened > m_fileOffset)
+        capacity = std::min(capacity, kept + (m_sizeWhenOpened - m_fileOffset) + 1);
+    if (m_buffersPinned) {
+        FileBuffer fresh;
+        fresh.reserve(capacity, 0);
+        std::memcpy(fresh.data(), m_input.data() + m_readPos, kept);
+        m_retired.push_back(std::move(m_input));
+        m_input = std::move(fresh);
+    } else if (2 * m_readPos >= m_readEnd && m_readPos > 0) {
+        // Mostly bytes read past: the rest moves down instead.
+        std::memmove(m_input.data(), m_input.data() + m_readPos, kept);
+        m_input.reserve(capacity, kept);
+    } else {
+        m_input.reserve(m_readPos + capacity, m_readEnd);
         return;
-    // The file goes into a buffer of its size and a byte more, so one read takes it all and
-    // the next one finds the end; a file whose size says nothing (as in /proc), or one that
-    // grows meanwhile, goes in chunks that double.
-    const std::size_t capacity = m_sizeWhenOpened > 0 ? m_sizeWhenOpened + 1 : kReadChunk;
+    }
+    m_readPos = 0;
+    m_readEnd = kept;
+    m_linesEnd = 0;
+}
+
+bool TextFile::readMore()
+{
+    if (m_atEnd)
+        return false;
     try {
-        m_input.reserve(capacity, m_readEnd);
-        for (;;) {
-            if (m_readEnd == m_input.capacity())
-                m_input.reserve(2 * m_input.capacity(), m_readEnd);
-            const ssize_t count = systemCalls().read(m_fd, m_input.data() + m_readEnd,
-                                                     m_input.capacity() - m_readEnd);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
-            if (count == 0)
-                break;
-            m_readEnd += static_cast<std::size_t>(count);
-        }
-        // Converted once: a read retried after running out of memory finds it done.
-        if (!m_convertedFromUtf8) {
-            if (const auto converted = convertUtf8TextToCp1251(m_input.data(), m_readEnd)) {
-                m_readEnd = *converted;
-                m_convertedFromUtf8 = true;
-            }
-        }
-        m_lineBytes.index(m_input.data(), m_readEnd);
+        if (m_readEnd == m_input.capacity())
+            makeRoom();
     } catch (const std::bad_alloc&) {
         throw EInOutError(ioErrorFromErrno(ENOMEM, IoOperation::Read));
     }
-    m_loaded = true;
+    const std::size_t room = std::min(m_input.capacity() - m_readEnd, m_readLimit - m_fileOffset);
+    for (;;) {
+        const ssize_t count = room == 0 ? 0 : systemCalls().read(m_fd, m_input.data() + m_readEnd, room);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
+        if (count == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        m_readEnd += static_cast<std::size_t>(count);
+        m_fileOffset += static_cast<std::size_t>(count);
+        return true;
+    }
 }
 
-void TextFile::requireLoadedInput()
+void TextFile::bufferLines(std::size_t count)
 {
-    if (m_loaded)
-        return; // only ever set while open for input
     requireInput();
-    loadInput();
+    try {
+        // Offsets from the reading position, which moves only when the bytes do.
+        std::size_t scanned = 0;
+        std::size_t lineFeeds = 0;
+        bool highBytes = false;
+        std::size_t end = 0;
+        for (;;) {
+            const std::size_t start = m_readPos;
+            const auto scan = m_lineBytes.scan(m_input.data(), start + scanned, m_readEnd, count - lineFeeds);
+            lineFeeds += scan.lineFeeds;
+            highBytes = highBytes || scan.highBytes;
+            if (lineFeeds == count) {
+                end = scan.end - start;
+                break;
+            }
+            scanned = m_readEnd - start;
+            if (!readMore()) {
+                end = m_readEnd - m_readPos;
+                break;
+            }
+            if (m_readPos != start) // moved: marked afresh
+                scanned = lineFeeds = 0, highBytes = false;
+        }
+        m_buffersPinned = true;
+        const std::size_t start = m_readPos;
+        std::size_t stop = start + end;
+        if (highBytes && isUtf8RussianText(std::string_view(m_input.data(), stop)))
+            stop = convertLines(start, stop);
+        m_lineBytes.reserve(stop);
+        m_lineBytes.markEnd(stop);
+        m_linesEnd = stop;
+    } catch (const std::bad_alloc&) {
+        throw EInOutError(ioErrorFromErrno(ENOMEM, IoOperation::Read));
+    }
+}
+
+std::size_t TextFile::convertLines(std::size_t start, std::size_t stop)
+{
+    char* const bytes = m_input.data();
+    std::vector<runtime::UnmappedCharacter> unmapped;
+    const std::size_t size = convertUtf8ToCp1251InPlace(bytes + start, stop - start, unmapped);
+    // What was read ahead moves up to the converted lines' new end.
+    std::memmove(bytes + start + size, bytes + stop, m_readEnd - stop);
+    m_readEnd -= stop - start - size;
+    std::size_t line = m_lineNumber;
+    std::size_t counted = start;
+    for (const auto& character : unmapped) {
+        line += static_cast<std::size_t>(std::count(bytes + counted, bytes + start + character.offset, '\n'));
+        counted = start + character.offset;
+        m_unmapped.push_back({line, character.character});
+    }
+    m_lineBytes.scan(bytes, start, start + size, SIZE_MAX);
+    m_convertedFromUtf8 = true;
+    return start + size;
+}
+
+void TextFile::stopReadingAfter(std::size_t bytes) noexcept
+{
+    m_readLimit = m_fileOffset + std::min(bytes, SIZE_MAX - m_fileOffset);
 }
 
 void TextFile::requireInput() const
@@ -250,20 +309,30 @@ void TextFile::requireOutput() const
 
 std::int32_t TextFile::readInteger()
 {
-    requireLoadedInput();
-    const char* bytes = m_input.data();
-    while (m_readPos < m_readEnd && static_cast<unsigned char>(bytes[m_readPos]) <= ' ') {
-        if (bytes[m_readPos] == '\n')
-            ++m_lineNumber;
-        ++m_readPos;
+    requireInput();
+    for (;;) {
+        const char* const bytes = m_input.data();
+        while (m_readPos < m_readEnd && static_cast<unsigned char>(bytes[m_readPos]) <= ' ') {
+            if (bytes[m_readPos] == '\n')
+                ++m_lineNumber;
+            ++m_readPos;
+        }
+        if (m_readPos < m_readEnd)
+            break;
+        if (!readMore())
+            return 0;
     }
-    if (m_readPos == m_readEnd)
-        return 0;
-    const std::size_t start = m_readPos;
-    while (m_readPos < m_readEnd && m_readPos - start < kMaxNumberLength
-           && static_cast<unsigned char>(bytes[m_readPos]) > ' ')
-        ++m_readPos;
-    const auto value = strToInt(std::string_view(bytes + start, m_readPos - start));
+    std::size_t length = 0;
+    for (;;) {
+        const char* const bytes = m_input.data() + m_readPos;
+        const std::size_t held = m_readEnd - m_readPos;
+        while (length < held && length < kMaxNumberLength && static_cast<unsigned char>(bytes[length]) > ' ')
+            ++length;
+        if (length < held || length == kMaxNumberLength || !readMore())
+            break;
+    }
+    const auto value = strToInt(std::string_view(m_input.data() + m_readPos, length));
+    m_readPos += length;
     if (!value)
         throw EInOutError(kInvalidNumericInput);
     return *value;
@@ -271,25 +340,54 @@ std::int32_t TextFile::readInteger()
 
 std::string_view TextFile::readStringSlowly()
 {
-    requireLoadedInput();
-    char* const bytes = m_input.data();
-    const std::size_t begin = m_readPos;
-    std::size_t length = m_lineBytes.next(begin) - begin;
-    m_readPos = squeezeOutCarriageReturns(bytes, begin, length, m_readEnd, m_lineBytes);
-    return {bytes + begin, length};
+    requireInput();
+    // The whole line in memory, through its LF.
+    std::size_t lineFeed = 0;
+    for (std::size_t searched = 0;;) {
+        const char* const from = m_input.data() + m_readPos;
+        const std::size_t held = m_readEnd - m_readPos;
+        if (const void* found = find(from + searched, '\n', held - searched)) {
+            lineFeed = static_cast<std::size_t>(static_cast<const char*>(found) - from);
+            break;
+        }
+        searched = held;
+        if (!readMore()) {
+            lineFeed = m_readEnd - m_readPos;
+            break;
+        }
+    }
+    m_buffersPinned = true;
+    // The text stops at a Ctrl-Z; every CR in it is dropped, the rest moving up over it.
+    char* const text = m_input.data() + m_readPos;
+    const void* ctrlZ = find(text, kCtrlZ, lineFeed);
+    const std::size_t stop = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text) : lineFeed;
+    std::size_t length = 0;
+    for (std::size_t from = 0; from < stop;) {
+        const void* cr = find(text + from, '\r', stop - from);
+        const std::size_t to = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : stop;
+        std::memmove(text + length, text + from, to - from);
+        length += to - from;
+        from = to + 1;
+    }
+    // The bytes moved over lie behind the reading position: nothing reads them again.
+    m_readPos += stop;
+    return {text, length};
 }
 
 void TextFile::skipLineSlowly()
 {
-    requireLoadedInput();
-    const char* const from = m_input.data() + m_readPos;
-    const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', m_readEnd - m_readPos));
-    if (!lineFeed) {
+    requireInput();
+    for (;;) {
+        const char* const from = m_input.data() + m_readPos;
+        if (const void* lineFeed = find(from, '\n', m_readEnd - m_readPos)) {
+            m_readPos += static_cast<std::size_t>(static_cast<const char*>(lineFeed) - from) + 1;
+            ++m_lineNumber;
+            return;
+        }
         m_readPos = m_readEnd;
-        return;
+        if (!readMore())
+            return;
     }
-    m_readPos += static_cast<std::size_t>(lineFeed - from) + 1;
-    ++m_lineNumber;
 }
 
 void TextFile::write(std::string_view text)
@@ -378,13 +476,19 @@ void TextFile::closeDescriptor() noexcept
     m_fd = -1;
     m_mode = Mode::Closed;
     m_input.release();
+    m_retired.clear();
     m_lineBytes.release();
     m_readPos = 0;
     m_readEnd = 0;
-    m_loaded = false;
+    m_linesEnd = 0;
+    m_buffersPinned = false;
+    m_fileOffset = 0;
+    m_readLimit = SIZE_MAX;
+    m_atEnd = false;
     m_sizeWhenOpened = 0;
     m_lineNumber = 1;
     m_convertedFromUtf8 = false;
+    m_unmapped.clear();
     m_writeBuffer.clear();
     m_lineStart = 0;
 }

@@ -5,8 +5,10 @@
 #include "runtime/LineBytes.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct stat;
 
@@ -14,10 +16,11 @@ namespace runtime {
 
 // Every operation but reset() ends with the I/O check: on failure it throws EInOutError
 // carrying the error number.
-// A file open for input is read whole at its first read into one buffer, which it keeps
-// until it is closed or reopened; the texts it returns are views into that buffer. A file
-// that is UTF-8 meant as Windows-1251 (see convertUtf8TextToCp1251; a byte-order mark rules
-// it out) is converted in that buffer once; any other file is read byte for byte.
+// A file open for input is read as far as its reading needs, a bounded amount ahead; the
+// texts it returns are views into its buffers, which it keeps until it is closed or
+// reopened. The lines of a test's blocks are read at once (bufferLines): when they are UTF-8
+// meant as Windows-1251 (see isUtf8RussianText) they are converted there, in place; any
+// other text is read byte for byte.
 // A file is closed, open for input, or open for output. It is move-less and copy-less:
 // it stands for one variable of the program. The destructor writes out what is buffered
 // and closes the file, reporting a failure on standard error instead of throwing.
@@ -55,21 +58,32 @@ public:
     // with strToInt; a malformed run fails with 106. At the end of the file the number is 0.
     std::int32_t readInteger();
 
+    // Reads the next `count` lines into memory at once, through the LF of the last of them
+    // (or to the end of the file), and decides on every byte read so far whether they are
+    // UTF-8 meant as Windows-1251; if so they are converted, a character the code page lacks
+    // becoming "?". Nothing after them is read but a bounded amount ahead. From here on the
+    // buffer holding them stays where it is.
+    void bufferLines(std::size_t count);
+
+    // Reads at most `bytes` more of the file than it has read so far: after them the file
+    // reads as ended.
+    void stopReadingAfter(std::size_t bytes) noexcept;
+
     // Reads the text up to the line end: the bytes up to the next LF, without any CR; a
     // 0x1A byte ends the text. The line end itself is left for skipLine(). Empty at the end.
     // The view stays valid until the file is closed or reopened.
     std::string_view readString()
     {
-        // Here: a line of a file already read, ending in CR LF, LF or the end.
-        if (m_loaded) {
+        // Here: a line of those read at once, ending in LF or CR LF.
+        const std::size_t begin = m_readPos;
+        if (begin < m_linesEnd) {
             const char* const bytes = m_input.data();
-            const std::size_t begin = m_readPos;
             const std::size_t stop = m_lineBytes.next(begin);
-            if (stop == m_readEnd || bytes[stop] == '\n') {
+            if (stop < m_linesEnd && bytes[stop] == '\n') {
                 m_readPos = stop;
                 return {bytes + begin, stop - begin};
             }
-            if (bytes[stop] == '\r' && stop + 1 != m_readEnd && bytes[stop + 1] == '\n') {
+            if (stop + 1 < m_linesEnd && bytes[stop] == '\r' && bytes[stop + 1] == '\n') {
                 m_readPos = stop + 1;
                 return {bytes + begin, stop - begin};
             }
@@ -81,7 +95,7 @@ public:
     void skipLine()
     {
         // Here: right after readString, where the line feed is the next byte.
-        if (m_loaded && m_readPos < m_readEnd && m_input.data()[m_readPos] == '\n') {
+        if (m_readPos < m_linesEnd && m_input.data()[m_readPos] == '\n') {
             ++m_readPos;
             ++m_lineNumber;
             return;
@@ -103,20 +117,31 @@ public:
 
     // The number, from 1, of the line in which the next unread byte stands.
     std::size_t lineNumber() const noexcept { return m_lineNumber; }
-    // Whether the file open for input was read as UTF-8 and converted to Windows-1251.
+    // Whether the lines read at once were UTF-8, converted to Windows-1251.
     bool convertedFromUtf8() const noexcept { return m_convertedFromUtf8; }
+
+    // A character of those lines that Windows-1251 lacks, read as "?", and its line.
+    struct UnmappedCharacter {
+        std::size_t line;
+        char32_t character;
+    };
+    const std::vector<UnmappedCharacter>& unmappedCharacters() const noexcept { return m_unmapped; }
 
 private:
     enum class Mode { Closed, Input, Output };
 
-    // readString and skipLine for every case: loading the file first, a Ctrl-Z, a lone CR,
-    // a line end further on.
+    // readString and skipLine for every case: reading more of the file, a Ctrl-Z, a lone
+    // CR, a line end further on.
     std::string_view readStringSlowly();
     void skipLineSlowly();
-    // Reads the rest of the file into m_input, once per opening.
-    void loadInput();
-    // Checks that the file is open for input and read whole.
-    void requireLoadedInput();
+    // Reads more of the file after the bytes held, keeping those from the reading position
+    // on (they may move: then m_readPos becomes 0); false at the end of the file.
+    bool readMore();
+    // Room for more bytes after m_readEnd, a bounded amount beyond what is held.
+    void makeRoom();
+    // Converts the lines [start, stop) of m_input from UTF-8 and marks their line bytes;
+    // returns where they end now.
+    std::size_t convertLines(std::size_t start, std::size_t stop);
 
     void requireInput() const;
     void requireOutput() const;
@@ -143,16 +168,26 @@ private:
     Mode m_mode = Mode::Closed;
     int m_fd = -1;
 
-    // The file's bytes are m_input[0 .. m_readEnd); the next unread one is m_readPos.
+    // The bytes held are m_input[0 .. m_readEnd); the next unread one is m_readPos. Those
+    // read at once end at m_linesEnd, marked in m_lineBytes up to there (0: none).
     FileBuffer m_input;
     std::size_t m_readPos = 0;
     std::size_t m_readEnd = 0;
+    std::size_t m_linesEnd = 0;
     LineBytes m_lineBytes;
-    bool m_loaded = false;
-    // The size fstat gave at opening: how much to read at once.
+    // Set once a view into m_input may be held: then it never moves, and more room for a
+    // line being read is a new buffer, the old one kept here.
+    bool m_buffersPinned = false;
+    std::vector<FileBuffer> m_retired;
+    // How much of the file has been read, how much may be, and whether its end was met.
+    std::size_t m_fileOffset = 0;
+    std::size_t m_readLimit = SIZE_MAX;
+    bool m_atEnd = false;
+    // The size fstat gave at opening: no more room than that is made at once.
     std::size_t m_sizeWhenOpened = 0;
     std::size_t m_lineNumber = 1;
     bool m_convertedFromUtf8 = false;
+    std::vector<UnmappedCharacter> m_unmapped;
 
     std::string m_writeBuffer;
     // Where in m_writeBuffer the line not yet ended begins.

@@ -38,7 +38,7 @@ package_packages="dpkg-dev file"
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
 libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl clang-format \
-clang-tidy"
+clang-tidy locales"
 
 case "$mode" in
 run) packages="$build_packages $run_packages" ;;

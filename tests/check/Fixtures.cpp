@@ -7,15 +7,6 @@
 namespace testing_support {
 namespace {
 
-// Lines in Windows-1251 (written here in UTF-8), each ending with CR LF.
-std::string cp1251Lines(const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += cp1251(line) + "\r\n";
-    return bytes;
-}
-
 // Lines as they are (UTF-8 stays UTF-8), each ending with LF, as Linux editors save them.
 std::string utf8Lines(const std::vector<std::string>& lines)
 {
@@ -49,6 +40,14 @@ std::string withByte(std::string bytes, char marker, char byte)
 {
     bytes[bytes.find(marker)] = byte;
     return bytes;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
 }
 
 std::string longText(const std::string& words, int times)
@@ -180,28 +179,15 @@ std::vector<std::string> linesOf(const Style& style)
     return test({"8", "5"}, style);
 }
 
-// `lines` with lines[at] (1-based, as an editor numbers them) taken out or `text` put before it.
-std::vector<std::string> without(std::vector<std::string> lines, std::size_t at)
+std::vector<StyledTest> makeStyledTests()
 {
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
-    return lines;
+    return {{"informatics", linesOf(kInformatics)}, {"dashes", linesOf(kDashes)},
+            {"colons", linesOf(kColons)}, {"bare", linesOf(kBare)},
+            {"numbers", linesOf(kNumbers)}, {"long-answers", linesOf(kLongAnswers)},
+            {"sentences", linesOf(kSentences)}, {"numbered", linesOf(kNumbered)},
+            {"lower-case-answers", linesOf(kLowerCaseAnswers)}};
 }
-std::vector<std::string> with(std::vector<std::string> lines, std::size_t at, const std::string& text)
-{
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), text);
-    return lines;
-}
-// Line `at` split after its first `words` words onto two lines.
-std::vector<std::string> wrapped(std::vector<std::string> lines, std::size_t at, int words)
-{
-    std::string& line = lines[at - 1];
-    std::size_t split = 0;
-    for (int i = 0; i < words; ++i)
-        split = line.find(' ', split + 1);
-    const std::string rest = line.substr(split + 1);
-    line.erase(split);
-    return with(lines, at + 1, rest);
-}
+
 
 std::vector<Fixture> makeShiftFixtures()
 {
@@ -224,6 +210,9 @@ std::vector<Fixture> makeShiftFixtures()
         {"wrapped-question.txt", cp1251Lines(wrapped(informatics, 18, 2)), {{19, D::WrappedLine}}, 0},
         // The right answer of question 4 wrapped onto two lines (19 and 20).
         {"wrapped-answer.txt", utf8Lines(wrapped(informatics, 19, 1)), {{20, D::WrappedLine}}, 0},
+        // A line left out and a long tail after the last block (60 000 bytes of lines "x").
+        {"missing-long-tail.txt", utf8Lines(without(informatics, 17)) + repeated("x\n", 30000),
+         {{17, D::MissingLine}, {43, D::LinesAfterLastBlock}}, 1},
         // A question of the numbered style wrapped.
         {"wrapped-numbered.txt", cp1251Lines(wrapped(linesOf(kNumbered), 8, 3)), {{9, D::WrappedLine}}, 0},
     };
@@ -232,18 +221,13 @@ std::vector<Fixture> makeShiftFixtures()
 std::vector<Fixture> makeCleanStyleFixtures()
 {
     using D = check::Diagnostic;
-    const std::pair<const char*, const Style*> styles[] = {
-        {"informatics", &kInformatics}, {"dashes", &kDashes}, {"colons", &kColons},
-        {"bare", &kBare}, {"numbers", &kNumbers}, {"long-answers", &kLongAnswers},
-        {"sentences", &kSentences}, {"numbered", &kNumbered}, {"lower-case-answers", &kLowerCaseAnswers}};
     std::vector<Fixture> fixtures;
-    for (const auto& [name, style] : styles) {
-        const auto lines = linesOf(*style);
-        fixtures.push_back({std::string(name) + ".txt", cp1251Lines(lines), {}, 0});
+    for (const auto& [name, lines] : styledTests()) {
+        fixtures.push_back({name + ".txt", cp1251Lines(lines), {}, 0});
         // A note after the last block and a last answer forgotten are what they are, no shift.
-        fixtures.push_back({std::string(name) + "-note.txt", cp1251Lines(with(lines, 43, "Конец теста")),
+        fixtures.push_back({name + "-note.txt", cp1251Lines(with(lines, 43, "Конец теста")),
                             {{43, D::LinesAfterLastBlock}}, 0});
-        fixtures.push_back({std::string(name) + "-short.txt", utf8Lines(without(lines, 42)),
+        fixtures.push_back({name + "-short.txt", utf8Lines(without(lines, 42)),
                             {{42, D::EndsInsideBlock}}, 1});
     }
     return fixtures;
@@ -261,6 +245,11 @@ std::vector<Fixture> makeFixtures()
          cp1251Lines(test({"", "  $3 вопроса в тесте", "", "2 из них задать"}, {kMoscow, kBaikal, kOcean})), {}, 0},
         {"good-ampersands.txt",
          cp1251Lines(test({"2", "1"}, {block("Что значит «&&» в тексте?", "Знак «&&»", "И", "Или", "Не"), kOcean})), {}, 0},
+        // Windows-1251 whose only non-ASCII bytes happen to be valid UTF-8 ("±" and "Ж").
+        {"good-cp1251-valid-as-utf8.txt",
+         cp1251Lines(test({"3", "2"}, {block("Voltage?", "220В±5", "110", "380", "12"), block("Tank?", "Р–1", "T-34", "KV-1", "IS-2"),
+                                       block("Mass?", "5 kg", "1 kg", "2 kg", "3 kg")})),
+         {}, 0},
         {"good-lf.txt", utf8Lines({"2", "1", "q", "a", "b", "c", "d", "Q", "A", "B", "C", "D"}), {}, 0},
 
         // Errors.
@@ -290,14 +279,18 @@ std::vector<Fixture> makeFixtures()
          {{4, D::ForeignByte}}, 1},
         {"unassigned-byte.txt", withByte(cp1251Lines({"2", "1", "Вопрос @", "A", "B", "C", "D", "Q2", "A", "B", "C", "D"}), '@', '\x98'),
          {{3, D::ForeignByte}}, 1},
-        {"utf8-not-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow, block("Сколько будет ½ + ½ ≈?", "1", "2", "½", "0"), kOcean})),
-         {{3, D::Utf8ReadAsCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 1},
+        {"utf8-and-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow})) + cp1251Lines(test({}, {kBaikal, kOcean})),
+         {{3, D::Utf8ReadAsCp1251}}, 1},
         {"missing.txt", "", {{0, D::FileMissing}}, 1, false},
         {"empty.txt", "", {{1, D::EmptyFile}}, 1},
         {"тест-ü.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, kOcean})),
          {{0, D::FileNameNotCp1251}}, 1},
 
         // Warnings only.
+        {"utf8-not-cp1251.txt", utf8Lines(test({"3", "2"}, {kMoscow, block("Сколько будет ½ + ½ ≈?", "1", "2", "½", "0"), kOcean})),
+         {{8, D::NotInCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 0},
+        {"utf8-check-mark.txt", utf8Lines(test({"3", "2"}, {block("Верно ли, что 2 + 2 = 4? ✓", "Да", "Нет", "Не знаю", "Иногда"), kBaikal, kOcean})),
+         {{3, D::NotInCp1251}}, 0},
         {"more-blocks.txt", cp1251Lines(test({"2", "1"}, {kMoscow, kBaikal, kOcean})),
          {{13, D::LinesAfterLastBlock}}, 0},
         {"same-question.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, block("Столица России —", "Москва")})),
@@ -341,6 +334,43 @@ const std::vector<Fixture>& checkerFixtures()
 {
     static const std::vector<Fixture> fixtures = makeFixtures();
     return fixtures;
+}
+
+std::string cp1251Lines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += cp1251(line) + "\r\n";
+    return bytes;
+}
+
+std::vector<std::string> without(std::vector<std::string> lines, std::size_t at)
+{
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at - 1));
+    return lines;
+}
+
+std::vector<std::string> with(std::vector<std::string> lines, std::size_t at, const std::string& text)
+{
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at - 1), text);
+    return lines;
+}
+
+std::vector<std::string> wrapped(std::vector<std::string> lines, std::size_t at, int words)
+{
+    std::string& line = lines[at - 1];
+    std::size_t split = 0;
+    for (int i = 0; i < words; ++i)
+        split = line.find(' ', split + 1);
+    const std::string rest = line.substr(split + 1);
+    line.erase(split);
+    return with(lines, at + 1, rest);
+}
+
+const std::vector<StyledTest>& styledTests()
+{
+    static const std::vector<StyledTest> tests = makeStyledTests();
+    return tests;
 }
 
 const std::vector<Fixture>& shiftFixtures()

@@ -3,11 +3,13 @@
 #include "check/TestChecker.h"
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
+#include "tests/support/SystemCallFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +142,41 @@ TEST(CheckerProgram, OneBrokenFileAmongGoodOnesGivesOne)
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 4u) << testing::PrintToString(run.lines);
     EXPECT_EQ(placeOf(run.lines[1]), "bad.txt:1: ошибка");
+}
+
+// A character Windows-1251 lacks in a file read as UTF-8 is named on its own line, and the
+// last line says how the file was read.
+TEST(CheckerProgram, NamesACharacterWindows1251LacksAndSaysTheFileWasUtf8)
+{
+    testing_support::TempDir dir;
+    testing_support::writeBytes(dir.file("tick.txt"), "2\n1\nВерно ли ✓ и ✓?\nДа\nНет\nНе знаю\nИногда\nQ\nA\nB\nC\nD\n");
+    const ProgramRun run = runProgram(dir.path().string(), "--check tick.txt");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u) << testing::PrintToString(run.lines);
+    EXPECT_EQ(run.lines[0], "tick.txt:3: предупреждение: знака «✓» (U+2713) нет в Windows-1251: ученики увидят "
+                            "вместо него «?»; замените его");
+    EXPECT_TRUE(run.lines[1].ends_with("; файл прочитан как UTF-8")) << run.lines[1];
+}
+
+// Nothing after the last block is read but a bounded tail: a test followed by 200 GiB of
+// holes is checked like the test alone, the holes one line after it.
+TEST(CheckerProgram, ATestFollowedByHolesIsChecked)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("holes.txt");
+    testing_support::writeBytes(path, checkerFixtures().front().bytes);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(200) << 30), 0);
+    std::size_t bytesRead = 0;
+    testing_support::SystemCallFaults faults;
+    faults.onRead(testing_support::SystemCallFaults::countRead(bytesRead));
+    const check::LabelFit labels;
+    const check::TestReport report = check::checkTest(path, labels);
+    EXPECT_LE(bytesRead, checkerFixtures().front().bytes.size() + 128 * 1024);
+    std::vector<testing_support::Expected> found;
+    for (const check::Problem& problem : report.problems)
+        found.push_back({problem.line, problem.id});
+    EXPECT_EQ(found, (std::vector<testing_support::Expected>{{18, check::Diagnostic::LinesAfterLastBlock}}));
+    EXPECT_TRUE(report.outline.has_value());
 }
 
 struct Usage {

@@ -33,27 +33,4 @@ INSTANTIATE_TEST_SUITE_P(Counts, Outline, testing::Values(
     OutlineCase{22, 21, 2, "22 вопроса, задаётся 21; оценки по числу правильных ответов: 5 — за 19–21, 4 — за 14–18, 3 — за 10–13, 2 — за 5–9, 1 — за 0–4"},
     OutlineCase{100, 99, 2, "100 вопросов, задаются 99; оценки по числу правильных ответов: 5 — за 89–99, 4 — за 60–88, 3 — за 50–59, 2 — за 21–49, 1 — за 0–20"}));
 
-struct CountedCase {
-    std::int64_t n;
-    const char* text;
-};
-
-void PrintTo(const CountedCase& c, std::ostream* out)
-{
-    *out << c.n;
-}
-
-class Counted : public testing::TestWithParam<CountedCase> {};
-
-TEST_P(Counted, TakesTheRussianForm)
-{
-    EXPECT_EQ(check::texts::counted(GetParam().n, "вопрос", "вопроса", "вопросов"), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Numbers, Counted, testing::Values(
-    CountedCase{0, "0 вопросов"}, CountedCase{1, "1 вопрос"}, CountedCase{3, "3 вопроса"},
-    CountedCase{5, "5 вопросов"}, CountedCase{11, "11 вопросов"}, CountedCase{14, "14 вопросов"},
-    CountedCase{21, "21 вопрос"}, CountedCase{22, "22 вопроса"}, CountedCase{111, "111 вопросов"},
-    CountedCase{101, "101 вопрос"}));
-
 } // namespace

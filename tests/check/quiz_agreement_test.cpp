@@ -16,12 +16,12 @@ namespace {
 using testing_support::QuizDriver;
 
 // The question blocks of a good test file, read plainly: the lines after the two counts (and
-// the blank lines before them), five to a block, UTF-8 taken as the Windows-1251 it holds.
+// the blank lines before them), five to a block, UTF-8 taken as the Windows-1251 it holds
+// (a character it lacks as "?").
 std::vector<std::vector<std::string>> blocksOf(std::string bytes)
 {
-    const std::string asCp1251 = runtime::utf8ToCp1251(bytes);
-    if (runtime::cp1251ToUtf8(asCp1251) == bytes)
-        bytes = asCp1251;
+    if (runtime::isUtf8RussianText(bytes))
+        bytes = runtime::utf8ToCp1251(bytes);
     std::vector<std::string> lines;
     std::string line;
     for (char c : bytes) {

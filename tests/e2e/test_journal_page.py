@@ -285,7 +285,7 @@ class JournalPage(unittest.TestCase):
                         wrong[a - 1] += 1
             most = max(wrong)
             listed = "; ".join(f"«{answers[a]}»" for a in range(1, 4) if wrong[a] == most)
-            expected = "—" if most == 0 else listed + (" (каждый: " if wrong.count(most) > 1 else " (") + f"{most})"
+            expected = "—" if most == 0 else listed + (" (каждый:\xa0" if wrong.count(most) > 1 else " (") + f"{most})"
             self.assertEqual(rows[number - 1][5], expected)
         self.assertEqual(rows[3][5].count("«"), 3)
         explained = self.browser.evaluate("document.querySelector('dl.figures').textContent")
@@ -391,7 +391,7 @@ class MenuAction(unittest.TestCase):
         # The folder, the test, then where to save: the name offered, in the home folder, taken.
         for stage, title, answer in (
                 ("folder", "Журнал класса: папка с файлами результатов", folder),
-                ("test", r"Файл теста для таблицы вопросов \(можно не выбирать\)", test_path),
+                ("test", "Файл теста для таблицы вопросов", test_path),
                 ("save", "Журнал класса: куда сохранить", None)):
             window = wait_until(lambda: desktop.visible_windows(title, program.pid), title)[0]
             desktop.wait_drawn(window)
@@ -402,8 +402,13 @@ class MenuAction(unittest.TestCase):
             desktop.xdotool("key", "Return")
         self.assertEqual(program.wait(timeout=20), 0)
         page_path = os.path.join(home, "Журнал results.html")
-        with open(opened) as noted:
-            self.assertEqual(urllib.parse.unquote(noted.read().strip()), "file://" + page_path)
+        # The opener runs apart from the program, which may have ended before it wrote.
+        def noted():
+            if not os.path.exists(opened):
+                return ""
+            with open(opened) as file:
+                return file.read().strip()
+        self.assertEqual(urllib.parse.unquote(wait_until(noted, "the page to be opened")), "file://" + page_path)
         with open(page_path, encoding="utf-8") as page:
             self.assertIn("Тест: geografiya.txt", page.read())
         for extension in (".csv", ".xlsx"):

@@ -231,15 +231,18 @@ TEST(ClassJournal, GradesOutsideOneToFiveAreLeftOutOfTheMeanAndNamed)
     files.push_back(file("c", finished("99")));
     files.push_back(file("d.~1~", finished("0")));
     files.push_back(file("d", finished("4")));
+    // A retake's grade edited: the earlier attempt's 5 does not stand in for it.
+    files.push_back(file("e.~1~", finished("5")));
+    files.push_back(file("e", finished("-3")));
     const auto journal = journal::buildJournal(std::move(files), nullptr);
     EXPECT_DOUBLE_EQ(*journal.meanGrade, (5 + 5 + 4) / 3.0);
     EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{0, 0, 0, 1, 2}));
-    ASSERT_EQ(journal.oddGrades.size(), 1u);
+    ASSERT_EQ(journal.oddGrades.size(), 2u);
     EXPECT_EQ(journal.oddGrades[0].name, "c");
     EXPECT_EQ(journal.oddGrades[0].grade, 99);
-    const std::string html = journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00"});
+    const std::string html = journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00", ""});
     EXPECT_NE(html.find("Средняя оценка: <b>4,67</b>"), std::string::npos);
-    EXPECT_NE(html.find("c (оценка 99)"), std::string::npos);
+    EXPECT_NE(html.find("c (оценка 99), e (попытка 2, оценка -3)."), std::string::npos);
 }
 
 TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
@@ -252,8 +255,9 @@ TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
     for (const auto& [name, number] : cases) {
         const auto backup = journal::backupName(name);
         ASSERT_EQ(backup.has_value(), number.has_value()) << name;
-        if (backup)
+        if (backup) {
             EXPECT_EQ(backup->number, *number) << name;
+        }
     }
     EXPECT_EQ(journal::backupName("a.~3~.~4~")->name, "a.~3~");
 }
@@ -368,13 +372,48 @@ TEST(JournalCsv, StartsWithTheMarkAndTheColumns)
                    "Состояние\r\nA,,,,нет,,1,,прерван\r\n");
 }
 
+// Pupils and attempts counted on the page, each word in the form its number takes.
+TEST(JournalHtml, CountsTakeTheFormsOfTheirNumbers)
+{
+    using journal::RunState;
+    struct Case {
+        // Each pupil's attempts' states, the earliest first.
+        std::vector<std::vector<RunState>> pupils;
+        const char* line;
+    };
+    constexpr RunState F = RunState::Finished, G = RunState::InProgress, I = RunState::Interrupted;
+    const std::vector<RunState> five(5, F);
+    const Case cases[] = {
+        {{}, "Файлов результатов в папке нет."},
+        {{{F}}, "1 ученик, 1 попытка: 1 завершена."},
+        {{{F, I}, {G}}, "2 ученика, 3 попытки: 1 завершена, 1 идёт, 1 прервана."},
+        {{five, five, five, five, {F}}, "5 учеников, 21 попытка: 21 завершена."},
+        {{five, five, {I, I, G, G}}, "3 ученика, 14 попыток: 10 завершено, 2 идут, 2 прерваны."},
+        {{five, {I, I, I, I, I}, {I, I, F, G, G}, {G, G, G, G, G, G}},
+         "4 ученика, 21 попытка: 6 завершено, 8 идут, 7 прервано."},
+    };
+    for (const Case& c : cases) {
+        journal::ClassJournal journal;
+        for (const auto& attempts : c.pupils) {
+            for (std::size_t k = 0; k < attempts.size(); ++k) {
+                journal.pupils.push_back({});
+                journal.pupils.back().attempt = static_cast<int>(k) + 1;
+                journal.pupils.back().state = attempts[k];
+            }
+        }
+        const std::string html = journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00", ""});
+        EXPECT_NE(html.find(std::string("<p class=\"count\">") + c.line + "</p>"), std::string::npos)
+            << c.line;
+    }
+}
+
 TEST(JournalHtml, TextsAreNeverMarkup)
 {
     EXPECT_EQ(journal::htmlText("<b>&\"'"), "&lt;b&gt;&amp;&quot;&#39;");
     journal::ClassJournal journal;
     journal.pupils.push_back({});
     journal.pupils.back().name = "<script>alert(1)</script>";
-    const std::string html = journal::journalHtml(journal, {"/f<", "", "01.01.2026 10:00"});
+    const std::string html = journal::journalHtml(journal, {"/f<", "", "01.01.2026 10:00", ""});
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(journal::russianDecimal(4.125), "4,13");

@@ -182,7 +182,7 @@ class JournalTable(unittest.TestCase):
         # Q1 asked of Иванов (three times), Петров, Борисов and Иванов Иван.~01~; right twice;
         # Казань twice, Омск twice: both listed.
         self.assertIn("Столица России —</td><td class=\"number\">6</td><td class=\"number\">33&nbsp;%"
-                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый: 2)</td>", html)
+                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый:&nbsp;2)</td>", html)
         self.assertNotIn("<script", html)
 
     def test_a_file_held_for_writing_is_unfinished(self):

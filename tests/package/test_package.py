@@ -79,11 +79,11 @@ class PackageTest(unittest.TestCase):
             self.assertIn(text, man.stdout)
             self.assertEqual(man.stderr, "")
 
-    def test_dependencies_come_from_the_libraries_and_the_fonts(self):
+    def test_dependencies_come_from_the_libraries_the_fonts_and_the_translations(self):
         depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], capture_output=True,
                                  text=True, check=True).stdout
         for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "fonts-liberation",
-                        "fonts-urw-base35", "fonts-texgyre"]:
+                        "fonts-urw-base35", "fonts-texgyre", "qt6-translations-l10n"]:
             self.assertIn(package, depends)
 
     def test_started_from_the_menu_it_works_in_the_home_folder(self):

@@ -1,6 +1,8 @@
 #include "tests/quiz/QuizDriver.h"
+#include "tests/support/SystemCallFaults.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +109,27 @@ TEST(Loading, FormatDetailsOfTheTestFile)
     // Fewer lines than the counts promise: the rest are empty texts.
     EXPECT_EQ(quiz.state().answers[1][3], "");
     EXPECT_EQ(quiz.state().questions[5], "");
+}
+
+// Nothing after the last block is read: a test followed by 200 GiB of holes loads, its
+// blocks and a bounded amount ahead read.
+TEST(Loading, NothingAfterTheLastBlockIsRead)
+{
+    QuizDriver quiz;
+    const std::string path = quiz.path("test.txt");
+    testing_support::writeBytes(path, TestFile::numbered(3, 2).bytes());
+    ASSERT_EQ(::truncate(path.c_str(), off_t(200) << 30), 0);
+    std::size_t bytesRead = 0;
+    testing_support::SystemCallFaults faults;
+    faults.onRead(testing_support::SystemCallFaults::countRead(bytesRead));
+    quiz.dialogs.answer(path);
+    quiz.activate();
+    quiz.dialogs.answer(quiz.path("results"));
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 1);
+    EXPECT_EQ(quiz.state().questions[3], "Question 3");
+    EXPECT_EQ(quiz.state().answers[3][4], "Wrong 3.3");
+    EXPECT_LE(bytesRead, std::size_t(1) << 20);
 }
 
 TEST(Loading, EveryQuestionIsDrawnWhenThereIsOneMoreThanAsked)

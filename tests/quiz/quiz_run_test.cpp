@@ -206,3 +206,52 @@ TEST(QuizRun, AUtf8TestIsShownAndLoggedInWindows1251)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes of the blocks decide: they are read as they are unless they are valid UTF-8
+// holding Russian words. What the pupil sees and the results file holds, row by row.
+TEST(QuizRun, TheBlocksAloneDecideWhetherTheTestIsUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string question;
+        std::string right;
+        // Bytes after the last block.
+        std::string after;
+        std::string shownQuestion;
+        std::string shownRight;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"Windows-1251 that is valid UTF-8: a sign", "Voltage?", cp1251("220В±5"), "",
+         "Voltage?", cp1251("220В±5"), false},
+        {"Windows-1251 that is valid UTF-8: one letter", "Tank?", cp1251("Р–1"), "", "Tank?",
+         cp1251("Р–1"), false},
+        {"Windows-1251 Russian", cp1251("Столица России —"), cp1251("Москва"), "",
+         cp1251("Столица России —"), cp1251("Москва"), false},
+        {"UTF-8 with a character Windows-1251 lacks", "Верно ли ✓?", "Москва ✓", "",
+         cp1251("Верно ли ??"), cp1251("Москва ?"), true},
+        {"UTF-8 followed by a Windows-1251 line", "Столица России —", "Москва",
+         cp1251("Примечание: не читается") + "\r\n", cp1251("Столица России —"), cp1251("Москва"),
+         true},
+    };
+    for (const Case& c : cases) {
+        QuizDriver quiz;
+        const std::vector<std::string> block{c.question, c.right, "w1", "w2", "w3"};
+        testing_support::writeBytes(quiz.path("test.txt"), TestFile{2, 1, {block, block}}.bytes() + c.after);
+        quiz.dialogs.answer(quiz.path("test.txt"));
+        quiz.activate();
+        quiz.dialogs.answer(quiz.path("results"));
+        quiz.click();
+        EXPECT_EQ(quiz.state().testfile.convertedFromUtf8(), c.converted) << c.name;
+        EXPECT_EQ(quiz.form.Label1.caption(), cp1251("Вопрос № 1: ") + c.shownQuestion) << c.name;
+        quiz.choose(quiz.rightPosition());
+        quiz.click();
+        EXPECT_EQ(readBytes(quiz.path("results")),
+                  lines({"1", c.shownQuestion, c.shownRight, kSummaryCount, "1", kSummaryGrade, "3"}))
+            << c.name;
+    }
+}
+
+} // namespace

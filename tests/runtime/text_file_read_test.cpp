@@ -202,8 +202,8 @@ TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
         {"the same text in Windows-1251", "3\r\n2\r\n" + cp1251("Столица —") + "\r\n", false,
          {cp1251("Столица —")}},
         {"ASCII only", "3\r\n2\r\nCapital\r\n", false, {"Capital"}},
-        {"a character Windows-1251 lacks", "3\r\n2\r\nда " + wrongSign + "\r\n", false,
-         {"да " + wrongSign}},
+        {"a character Windows-1251 lacks", "3\r\n2\r\nда " + wrongSign + "\r\n", true,
+         {cp1251("да ?")}},
         {"an overlong form", "3\r\n2\r\nда \xC0\xAF\r\n", false, {"да \xC0\xAF"}},
         {"a surrogate", "3\r\n2\r\nда \xED\xA0\x80\r\n", false, {"да \xED\xA0\x80"}},
     };
@@ -213,6 +213,7 @@ TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
         file.skipLine();
         EXPECT_EQ(file.readInteger(), 2) << c.name;
         file.skipLine();
+        file.bufferLines(c.lines.size());
         for (const std::string& expected : c.lines) {
             EXPECT_EQ(file.readString(), expected) << c.name;
             file.skipLine();

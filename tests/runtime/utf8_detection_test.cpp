@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,10 +19,10 @@ using testing_support::cp1251;
 
 std::optional<std::string> converted(std::string text)
 {
-    const auto size = runtime::convertUtf8TextToCp1251(text.data(), text.size());
-    if (!size)
+    if (!runtime::isUtf8RussianText(text))
         return std::nullopt;
-    text.resize(*size);
+    std::vector<runtime::UnmappedCharacter> unmapped;
+    text.resize(runtime::convertUtf8ToCp1251InPlace(text.data(), text.size(), unmapped));
     return text;
 }
 
@@ -36,13 +37,16 @@ TEST(Utf8Detection, WhatIsConvertedAndWhatIsLeftAsItIs)
     const Case cases[] = {
         {"Russian", "Столица — Москва", cp1251("Столица — Москва")},
         {"every sign the code page has", "«Ёж» №1 € ‰ ™ ґ", cp1251("«Ёж» №1 € ‰ ™ ґ")},
-        {"after a long ASCII run", longAscii + "ё" + longAscii, longAscii + cp1251("ё") + longAscii},
+        {"after a long ASCII run", longAscii + "ёж" + longAscii, longAscii + cp1251("ёж") + longAscii},
         {"line ends and control bytes stay", "да\r\n\x1A\tнет\n", cp1251("да\r\n\x1A\tнет\n")},
         {"ASCII only", "Capital\r\n", std::nullopt},
         {"empty", "", std::nullopt},
-        {"a byte-order mark", "\xEF\xBB\xBF" "Столица", std::nullopt},
-        {"a character the code page lacks", "Столица → Москва", std::nullopt},
+        {"a character the code page lacks becomes ?", "Столица → Москва ✓", cp1251("Столица ? Москва ?")},
+        {"a character of four bytes", "Ответ 😀", cp1251("Ответ ?")},
         {"Chinese", "首都", std::nullopt},
+        {"no two Cyrillic letters side by side", "220 В ± 5 Ж", std::nullopt},
+        {"Windows-1251 that happens to be UTF-8: a sign", cp1251("220В±5"), std::nullopt},
+        {"Windows-1251 that happens to be UTF-8: one letter", cp1251("Р–1"), std::nullopt},
         {"an overlong form", "Столица \xC0\xAF", std::nullopt},
         {"a surrogate", "Столица \xED\xA0\x80", std::nullopt},
         {"above U+10FFFF", "Столица \xF4\x90\x80\x80", std::nullopt},
@@ -66,7 +70,11 @@ TEST(Utf8Detection, TheExamplesAreReadByteForByte)
         runtime::TextFile file;
         file.assign(entry.path().string());
         file.reset();
+        const std::int32_t total = file.readInteger();
+        file.skipLine();
         file.readInteger();
+        file.skipLine();
+        file.bufferLines(5 * static_cast<std::size_t>(total));
         EXPECT_FALSE(file.convertedFromUtf8()) << entry.path();
     }
     EXPECT_GT(examples, 0);

@@ -137,6 +137,15 @@ SystemCallFaults::ReadCall SystemCallFaults::failRead(int errnoValue)
     };
 }
 
+SystemCallFaults::ReadCall SystemCallFaults::countRead(std::size_t& total)
+{
+    return [&total](int fd, void* buffer, size_t count) {
+        const ssize_t got = runtime::realSystemCalls().read(fd, buffer, count);
+        total += got > 0 ? static_cast<std::size_t>(got) : 0;
+        return got;
+    };
+}
+
 SystemCallFaults::CloseCall SystemCallFaults::failClose(int errnoValue)
 {
     return [errnoValue](int fd) {

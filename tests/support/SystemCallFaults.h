@@ -3,6 +3,7 @@
 
 #include "runtime/SystemCalls.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace testing_support {
@@ -39,6 +40,8 @@ public:
     static WriteCall failWrite(int errnoValue);
     static ReadCall failRead(int errnoValue);
     static CloseCall failClose(int errnoValue);
+    // A replacement that reads for real and adds the bytes it read to `total`.
+    static ReadCall countRead(std::size_t& total);
 };
 
 } // namespace testing_support

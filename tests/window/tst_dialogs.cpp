@@ -1,9 +1,13 @@
-// The real dialogs: the input box, the confirmation and the error box, answered by the test.
+// The real dialogs: the input box, the confirmation and the error box, answered by the test;
+// beside them the teacher's chooser of a file that may be left out.
 #include "runtime/Cp1251.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Events.h"
+#include "vcl/OpenDialog.h"
+#include "tests/support/Files.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +206,50 @@ private slots:
         QCOMPARE(text, QStringLiteral("Тест не загружен."));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QStringList{"OK"});
+    }
+
+    // Its own button goes on without a file, Cancel gives up, a file named is chosen; it
+    // starts in the folder it is given.
+    void optionalFileChooserAnswers_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Без теста") << "leave out" << static_cast<int>(vcl::OptionalFile::Answer::LeftOut);
+        QTest::newRow("Cancel") << "cancel" << static_cast<int>(vcl::OptionalFile::Answer::Cancelled);
+        QTest::newRow("Esc") << "escape" << static_cast<int>(vcl::OptionalFile::Answer::Cancelled);
+        QTest::newRow("a file named") << "name" << static_cast<int>(vcl::OptionalFile::Answer::Chosen);
+    }
+
+    void optionalFileChooserAnswers()
+    {
+        QFETCH(QString, act);
+        QFETCH(int, answer);
+        testing_support::TempDir dir;
+        testing_support::writeBytes(dir.file("geografiya.txt"), "1\r\n0\r\n");
+        QString shownFolder, leaveOut;
+        whenModalShown([&](QWidget* dialog) {
+            auto* chooser = qobject_cast<QFileDialog*>(dialog);
+            shownFolder = chooser->directory().absolutePath();
+            QPushButton* button = chooser->findChild<QPushButton*>(QStringLiteral("LeaveOut"));
+            leaveOut = button->text();
+            if (act == "leave out") {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (act == "cancel") {
+                QTest::mouseClick(chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                                  Qt::LeftButton);
+            } else if (act == "escape") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("geografiya.txt"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+        });
+        const vcl::OptionalFile chosen = vcl::chooseOptionalFile("Файл теста", dir.path().string(), "Без теста");
+        QCOMPARE(shownFolder, QString::fromStdString(dir.path().string()));
+        QCOMPARE(leaveOut, QStringLiteral("Без теста"));
+        QCOMPARE(static_cast<int>(chosen.answer), answer);
+        QCOMPARE(chosen.path, answer == static_cast<int>(vcl::OptionalFile::Answer::Chosen)
+                                  ? dir.file("geografiya.txt") : std::string());
     }
 };
 
