@@ -1,5 +1,6 @@
 // The checker on a test of 100 questions: reading, every rule, and each text laid out in its
-// label's font, as `znanimetr --check` does after Qt has started.
+// label's font, as `znanimetr --check` does after Qt has started. Also the same test followed
+// by 200 GiB of holes, of which the checker reads only a bounded tail.
 #include "check/TestChecker.h"
 #include "runtime/Cp1251.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +47,25 @@ void BM_Check100Questions(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_Check100Questions)->Unit(benchmark::kMillisecond);
+
+void BM_Check100QuestionsFollowedByHoles(benchmark::State& state)
+{
+    const std::string path = writeTest(100);
+    if (::truncate(path.c_str(), off_t(200) << 30) != 0) {
+        state.SkipWithError("the file system holds no file of 200 GiB");
+        std::remove(path.c_str());
+        return;
+    }
+    const check::LabelFit labels;
+    for (auto _ : state) {
+        check::TestReport report = check::checkTest(path, labels);
+        if (report.hasError())
+            state.SkipWithError("the benchmark's test has an error");
+        benchmark::DoNotOptimize(report);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_Check100QuestionsFollowedByHoles)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -109,6 +109,20 @@ void BM_LoadTest100(benchmark::State& state)
     setBytes(state, path);
     std::remove(path.c_str());
 }
+// The same test followed by 200 GiB of holes: loading reads the blocks and a bounded
+// amount ahead, never the holes.
+void BM_LoadTest100FollowedByHoles(benchmark::State& state)
+{
+    const std::string path = writeTest("100-holes.txt", 100, 0);
+    if (::truncate(path.c_str(), off_t(200) << 30) != 0) {
+        state.SkipWithError("the file system holds no file of 200 GiB");
+        std::remove(path.c_str());
+        return;
+    }
+    for (auto _ : state)
+        loadTest(path, false);
+    std::remove(path.c_str());
+}
 void BM_ReadBytes100(benchmark::State& state)
 {
     const std::string path = writeTest("100-bytes.txt", 100, 0);
@@ -286,6 +300,7 @@ private:
 
 BENCHMARK(BM_LoadTest100);
 BENCHMARK(BM_ReadBytes100);
+BENCHMARK(BM_LoadTest100FollowedByHoles);
 BENCHMARK(BM_LoadLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytesLongAnswer)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteResults);

@@ -147,8 +147,8 @@ CheckWindow::CheckWindow(std::vector<CheckedFile> files, QWidget* parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, [this] { recheck(); });
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { somethingChanged(); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { somethingChanged(); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { fileChanged(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
 
     recheck();
 }
@@ -212,17 +212,26 @@ void CheckWindow::watch()
     }
 }
 
-// Anything in the folders (a pupil's results file, an editor's backup) wakes the watcher:
-// only a change of a checked file is checked again.
-void CheckWindow::somethingChanged()
+// A checked file changed: checked again a moment after the first change, so that an editor's
+// save in several steps is read whole, and a file that keeps changing is still checked.
+void CheckWindow::fileChanged()
 {
     watch();
+    if (!m_settle.isActive())
+        m_settle.start();
+}
+
+// Anything in the folders (a pupil's results file, an editor's backup) wakes the watcher:
+// only a checked file that is not what it was is checked again.
+void CheckWindow::folderChanged()
+{
     for (std::size_t i = 0; i < m_files.size(); ++i) {
         if (stampOf(m_files[i].path) != m_stamps[i]) {
-            m_settle.start();
+            fileChanged();
             return;
         }
     }
+    watch();
 }
 
 // One row that names the file and tells what the quiz will make of it, then one a problem.

@@ -50,7 +50,8 @@ private:
     static Stamp stampOf(const std::string& path);
 
     void watch();
-    void somethingChanged();
+    void fileChanged();
+    void folderChanged();
     void addRows(std::size_t index, const TestReport& report);
     void fitRows();
     void copySelected() const;
@@ -62,7 +63,7 @@ private:
     std::vector<int> m_fileRows;
     LabelFit m_labels;
     QFileSystemWatcher m_watcher;
-    // Editors save in several steps: the check waits until the file has been still a moment.
+    // Editors save in several steps: the check waits a moment after the first.
     QTimer m_settle;
     QTableWidget* m_problems;
     QLabel* m_summary;

@@ -23,9 +23,12 @@ constexpr int kLowerCaseQuestionCost = 4;
 // A question taken as missing: what a question that reads as one only in part costs, so
 // that a missing question does not explain a line that is no clear question for free.
 constexpr int kMissingQuestionCost = 2;
-// A line taken as missing or extra, and blocks that do not come out whole at the end.
+// A line taken as missing or extra.
 constexpr int kEditCost = 4;
-constexpr int kUnevenEndCost = 4;
+// The last block cut short; lines after the last block that are no whole blocks (a note
+// after a test is common).
+constexpr int kCutShortCost = 4;
+constexpr int kLeftOverCost = 2;
 // How much better than no shift at all a shift must explain the file.
 constexpr int kMargin = 4;
 
@@ -163,7 +166,7 @@ public:
     std::optional<Shift> find() const
     {
         const Hypothesis none{Hypothesis::Edit::None, 0};
-        if (m_lastText == m_lines.size() || !unevenEnd(none))
+        if (m_lastText == m_lines.size())
             return std::nullopt;
         const int noShift = cost(none);
 
@@ -269,9 +272,9 @@ private:
         return m_lowerStart[at] || (m_joinedScore[at] > m_score[at - 1] && !startsWithQuestionWord(text));
     }
 
-    // Whether the lines up to the last one with text fill the blocks unevenly: the last block
-    // cut short, or lines after the last block that are no whole blocks.
-    bool unevenEnd(const Hypothesis& h) const
+    // What the end costs when the lines up to the last one with text fill the blocks unevenly:
+    // the last block cut short, or lines after the last block that are no whole blocks.
+    int endCost(const Hypothesis& h) const
     {
         // The places up to that of the last line with text, or of the line before it when it is
         // the one taken out.
@@ -279,7 +282,9 @@ private:
         if (role == kNoRole)
             role = m_lastText > 0 ? roleOf(h, m_lastText - 1) : kNoRole;
         const std::size_t used = role == kNoRole ? 0 : role + 1;
-        return used < m_places ? used % kLinesPerBlock != 0 : (used - m_places) % kLinesPerBlock != 0;
+        if (used < m_places)
+            return used % kLinesPerBlock != 0 ? kCutShortCost : 0;
+        return (used - m_places) % kLinesPerBlock != 0 ? kLeftOverCost : 0;
     }
 
     int cost(const Hypothesis& h) const
@@ -297,8 +302,7 @@ private:
             total += kEditCost;
         if (h.edit == Hypothesis::Edit::Missing && h.at % kLinesPerBlock == 0)
             total += kMissingQuestionCost;
-        if (unevenEnd(h))
-            total += kUnevenEndCost;
+        total += endCost(h);
         return total;
     }
 

@@ -1,8 +1,8 @@
-// Where a test's block structure breaks: one line left out or one line too many shifts every
-// block after it. Lines that read as questions standing at an answer's place, and answers at
-// a question's place, tell where; of every single missing or extra line, the one that
-// explains the file best is the answer, when it explains the file clearly better than no
-// shift at all.
+// Where a test's block structure breaks: one line left out, one line too many or one text
+// wrapped onto two lines shifts every block after it. Lines that read as questions standing
+// at an answer's place, and answers at a question's place, tell where; of every single
+// missing, extra or wrapped line, the one that explains the file best is the answer, when it
+// explains the file clearly better than no shift at all.
 #pragma once
 
 #include "quiz/TestFormat.h"
@@ -46,12 +46,14 @@ struct Shift {
 };
 
 // `lines` are the file's lines from the first block's question to the end of the file
-// (Windows-1251), `total` the number of blocks the file declares (1..100). Nothing when the
-// blocks are whole as they stand or when no single line explains the break clearly.
+// (Windows-1251), `total` the number of blocks the file declares (1..100). Nothing when no
+// single line explains a shift clearly; the blocks may come out whole and still be shifted
+// (a line left out, and one added at the end).
 std::optional<Shift> findShift(const std::vector<quiz::TextLine>& lines, std::int32_t total);
 
-// Whether a text reads as a question: it ends in "?", ":", a dash or an ellipsis, or starts
-// with an interrogative or imperative word. Windows-1251.
+// Whether a text reads as a question: it ends in "?", ":", "=", a dash or an ellipsis, or
+// starts with an imperative word, or with an interrogative one and does not end as a
+// sentence that tells. Windows-1251.
 bool readsAsQuestion(std::string_view text);
 
 } // namespace check

@@ -124,7 +124,7 @@ std::string quotedKeepingEnd(const std::string& text)
 
 const char* countName(Count count)
 {
-    return count == Count::Total ? "число вопросов в тесте" : "сколько вопросов задать";
+    return count == Count::Total ? "число вопросов в тесте" : "число задаваемых вопросов";
 }
 
 } // namespace
@@ -339,6 +339,8 @@ std::string ampersand(const std::string& underlined)
 {
     if (underlined.empty())
         return "знак «&» в конце текста не будет показан; чтобы показать «&», напишите «&&»";
+    if (underlined == " ")
+        return "знак «&» не будет показан, а пробел после него будет подчёркнут; чтобы показать «&», напишите «&&»";
     return "знак «&» не будет показан, а знак после него (" + quoted(underlined)
            + ") будет подчёркнут; чтобы показать «&», напишите «&&»";
 }

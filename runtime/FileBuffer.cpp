@@ -1,6 +1,5 @@
 #include "runtime/FileBuffer.h"
 
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -8,7 +7,7 @@
 namespace runtime {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kWord = 64;
 
 std::size_t roundUp(std::size_t size, std::size_t unit)
@@ -16,26 +15,27 @@ std::size_t roundUp(std::size_t size, std::size_t unit)
     return (size + unit - 1) / unit * unit;
 }
 
-// A fresh anonymous mapping of `size` bytes (a multiple of kHugePage) that starts on a huge
-// page boundary, so that the kernel can back all of it with huge pages.
-char* mapAligned(std::size_t size)
+// Faults in the pages of [at, at + size) in one go, ahead of the read that fills them. Only
+// advice: a kernel without it faults them in one by one as they are written.
+void populate(char* at, std::size_t size)
 {
-    const std::size_t span = size + kHugePage;
-    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    auto* start = static_cast<char*>(raw);
-    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-    if (aligned > start)
-        ::munmap(start, static_cast<std::size_t>(aligned - start));
-    const std::size_t tail = static_cast<std::size_t>(start + span - (aligned + size));
-    if (tail > 0)
-        ::munmap(aligned + size, tail);
-#ifdef MADV_HUGEPAGE
-    // Only advice: a kernel without transparent huge pages refuses it, and small pages serve.
-    ::madvise(aligned, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(at, size, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)size;
 #endif
-    return aligned;
+}
+
+// A fresh anonymous mapping of `size` bytes. Small pages: huge ones, asked for with
+// MADV_HUGEPAGE, cost a fresh process a stall while the kernel compacts memory for them.
+char* mapFresh(std::size_t size)
+{
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    populate(static_cast<char*>(mapped), size);
+    return static_cast<char*>(mapped);
 }
 
 } // namespace
@@ -46,18 +46,19 @@ void FileBuffer::reserve(std::size_t capacity, std::size_t keep)
         return;
     if (m_mapped) {
         // A mapping grows without copying: its pages move, in place where the space is free.
-        const std::size_t grown = roundUp(capacity, kHugePage);
+        const std::size_t grown = roundUp(capacity, kPage);
         void* moved = ::mremap(m_data, m_capacity, grown, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED)
             throw std::bad_alloc();
         m_data = static_cast<char*>(moved);
+        populate(m_data + m_capacity, grown - m_capacity);
         m_capacity = grown;
         return;
     }
     FileBuffer fresh;
     if (capacity >= kMappedFrom) {
-        fresh.m_capacity = roundUp(capacity, kHugePage);
-        fresh.m_data = mapAligned(fresh.m_capacity);
+        fresh.m_capacity = roundUp(capacity, kPage);
+        fresh.m_data = mapFresh(fresh.m_capacity);
         fresh.m_mapped = true;
     } else {
         fresh.m_capacity = roundUp(capacity, kWord);

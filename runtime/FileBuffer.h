@@ -1,6 +1,6 @@
 // Memory for the bytes of a file being read: left uninitialised (the file's bytes fill it),
-// a whole number of 64-byte words, and for a large file a fresh mapping in huge pages where
-// the kernel offers them, which grows without copying.
+// a whole number of 64-byte words, and for a large file a fresh mapping, its pages faulted in
+// at once, which grows without copying.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@ namespace runtime {
 
 class FileBuffer {
 public:
-    // From this capacity on the memory is its own mapping, aligned to and advised for huge pages.
+    // From this capacity on the memory is its own mapping.
     static constexpr std::size_t kMappedFrom = std::size_t(2) << 20;
 
     FileBuffer() = default;

@@ -27,7 +27,7 @@ class JsonIsAllOfStdout(unittest.TestCase):
         ("reading", "BM_LoadTest100$|BM_ReadBytes100$|BM_WriteResults$", ["BM_LoadTest100", "BM_ReadBytes100", "BM_WriteResults"]),
         ("reading", "BM_LoadTest100$", ["BM_LoadTest100"]),
         ("labels", "/200$", ["BM_LayOutAnswer/200", "BM_PaintAnswer/200", "BM_QtDrawsWholeAnswer/200"]),
-        ("checker", ".", ["BM_Check100Questions"]),
+        ("checker", ".", ["BM_Check100Questions", "BM_Check100QuestionsFollowedByHoles"]),
         ("journal", "BM_Journal/1000/", ["BM_Journal/1000/real_time"]),
     ]
 

@@ -196,6 +196,10 @@ std::vector<Fixture> makeShiftFixtures()
     return {
         // Answer 4 of question 3 (line 17) left out: question 4 stands at its place.
         {"informatika-8.txt", utf8Lines(without(informatics, 17)), {{17, D::MissingLine}}, 1},
+        // The same with a line added at the end, as the report on the end alone would have it
+        // mended: the blocks come out whole, still shifted.
+        {"informatika-8-end-added.txt", utf8Lines(with(without(informatics, 17), 42, "Конец теста")),
+         {{17, D::MissingLine}}, 1},
         // Question 6 (line 27) left out: its first answer stands at the question's place.
         {"missing-question.txt", cp1251Lines(without(informatics, 27)), {{27, D::MissingLine}}, 1},
         // Answer 2 of question 2 left out in the style with dashes.

@@ -72,6 +72,27 @@ TEST_P(ShiftSweep, ALineLeftOutIsFoundWhereItWas)
     }
 }
 
+// The teacher told only of the end's missing answer and adding a line there: the blocks come
+// out whole again, still shifted. Found wherever two questions or more are shifted; one is
+// too little to tell from a note after the test.
+TEST_P(ShiftSweep, ALineLeftOutAndOneAddedAtTheEndIsFoundWhereItWas)
+{
+    for (std::size_t line = kFirstLine; line <= kLastLine; ++line) {
+        auto lines = testing_support::without(GetParam().lines, line);
+        lines.push_back("Конец теста");
+        const auto shift = shiftIn(lines);
+        SCOPED_TRACE("line " + std::to_string(line) + " left out, one added at the end: " + describe(shift));
+        if (findsEverything(GetParam().style) && line <= kLastLine - quiz::kLinesPerBlock) {
+            ASSERT_TRUE(shift.has_value());
+        }
+        if (!shift)
+            continue;
+        EXPECT_EQ(shift->kind, Shift::Kind::Missing);
+        EXPECT_LE(shift->first, line);
+        EXPECT_GE(shift->last, line);
+    }
+}
+
 TEST_P(ShiftSweep, ALinePutInIsFoundWhereItIs)
 {
     for (std::size_t line = kFirstLine; line <= kLastLine; ++line) {

@@ -214,6 +214,19 @@ private slots:
         QCOMPARE(window.hasError(), !shown.isEmpty());
     }
 
+    void aFileThatKeepsChangingIsCheckedAllTheSame()
+    {
+        testing_support::TempDir dir;
+        const std::string path = dir.file("geografiya.txt");
+        testing_support::writeBytes(path, kBroken);
+        check::CheckWindow window({{path, "geografiya.txt"}});
+        window.show();
+        QTimer writer;
+        connect(&writer, &QTimer::timeout, [&path] { testing_support::writeBytes(path, kMended); });
+        writer.start(50);
+        QTRY_COMPARE_WITH_TIMEOUT(shownKinds(window), QStringList(), 1000);
+    }
+
     void checkAgainChecksAtOnce()
     {
         testing_support::TempDir dir;

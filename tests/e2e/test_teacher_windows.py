@@ -46,17 +46,37 @@ def russian(env, locales):
 class ScreenReader:
     """The accessibility bus of this session: what a screen reader reads of a program."""
 
-    def __init__(self):
+    def __init__(self, env):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             raise unittest.SkipTest("no D-Bus session: run the suite under dbus-run-session")
+        # The bus's socket in a folder of its own: another suite's bus never takes its place.
+        self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-at-spi-")
         self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=dict(env, XDG_RUNTIME_DIR=self.folder),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # AT-SPI's binding gives up at once on a bus that is not there yet.
+        wait_until(self.bus_is_up, "the accessibility bus")
         import pyatspi  # the system's Python, after the bus is up
+        from gi.repository import GLib
         self.pyatspi = pyatspi
+        self.gone = GLib.GError
+
+    @staticmethod
+    def bus_is_up():
+        """Whether the launcher holds its name on the session bus (asked without starting
+        one) and tells the accessibility bus's address."""
+        def call(*words):
+            return subprocess.run(["dbus-send", "--session", "--print-reply", *words],
+                                  capture_output=True, text=True, timeout=10).stdout
+        owned = call("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                     "string:org.a11y.Bus")
+        return "boolean true" in owned and "unix:" in call("--dest=org.a11y.Bus", "/org/a11y/bus",
+                                                           "org.a11y.Bus.GetAddress")
 
     def close(self):
         self.bus.terminate()
         self.bus.wait(timeout=5)
+        shutil.rmtree(self.folder, True)
 
     def showing(self, pid):
         """Every object of the program `pid` that shows, as (role, name, object)."""
@@ -64,12 +84,17 @@ class ScreenReader:
 
         def walk(node):
             for i in range(node.childCount):
-                child = node.getChildAtIndex(i)
-                if child is None:
+                # An object may go while it is read (a window closing, the table filled anew):
+                # what is left of it is passed over, and the next look sees the new state.
+                try:
+                    child = node.getChildAtIndex(i)
+                    if child is None:
+                        continue
+                    if child.getState().contains(self.pyatspi.STATE_SHOWING):
+                        found.append((child.getRoleName(), child.name, child))
+                    walk(child)
+                except self.gone:
                     continue
-                if child.getState().contains(self.pyatspi.STATE_SHOWING):
-                    found.append((child.getRoleName(), child.name, child))
-                walk(child)
         desktop = self.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             application = desktop.getChildAtIndex(i)
@@ -92,7 +117,7 @@ class ScreenReader:
 class TeacherWindows(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.reader = ScreenReader()
+        cls.reader = ScreenReader(DESKTOP.env)
         # The locale in a folder of the suite's own: the machine's locales stay as they are.
         cls.locales = tempfile.mkdtemp(prefix="znanimetr-e2e-locales-")
         subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(cls.locales, "ru_RU.UTF-8")],
