@@ -21,7 +21,7 @@ struct Option {
     const char* name;
     const char* valueName;
     const char* description;
-    std::function<void(Filled&, std::string)> set;
+    std::function<void(Filled&, std::string&&)> set;
 };
 
 // One positional argument of a command.
@@ -31,7 +31,7 @@ struct Positional {
     const char* missing;
     // It takes every argument that is left.
     bool many;
-    std::function<void(Filled&, std::vector<std::string>)> set;
+    std::function<void(Filled&, std::vector<std::string>&&)> set;
 };
 
 struct Command {
@@ -46,7 +46,7 @@ struct Command {
 template <class R>
 Option valued(const char* name, const char* valueName, const char* description, std::optional<std::string> R::*field)
 {
-    return {name, valueName, description, [field](Filled& request, std::string value) {
+    return {name, valueName, description, [field](Filled& request, std::string&& value) {
                 std::get<R>(request).*field = std::move(value);
             }};
 }
@@ -54,13 +54,14 @@ Option valued(const char* name, const char* valueName, const char* description, 
 template <class R>
 Option flag(const char* name, const char* description, bool R::*field)
 {
-    return {name, nullptr, description, [field](Filled& request, std::string) { std::get<R>(request).*field = true; }};
+    return {name, nullptr, description,
+            [field](Filled& request, std::string&&) { std::get<R>(request).*field = true; }};
 }
 
 template <class R>
 Positional one(const char* name, const char* missing, std::string R::*field)
 {
-    return {name, missing, false, [field](Filled& request, std::vector<std::string> values) {
+    return {name, missing, false, [field](Filled& request, std::vector<std::string>&& values) {
                 std::get<R>(request).*field = std::move(values.front());
             }};
 }
@@ -68,7 +69,7 @@ Positional one(const char* name, const char* missing, std::string R::*field)
 template <class R>
 Positional optionalOne(const char* name, std::optional<std::string> R::*field)
 {
-    return {name, nullptr, false, [field](Filled& request, std::vector<std::string> values) {
+    return {name, nullptr, false, [field](Filled& request, std::vector<std::string>&& values) {
                 std::get<R>(request).*field = std::move(values.front());
             }};
 }
@@ -76,7 +77,7 @@ Positional optionalOne(const char* name, std::optional<std::string> R::*field)
 template <class R>
 Positional many(const char* name, const char* missing, std::vector<std::string> R::*field)
 {
-    return {name, missing, true, [field](Filled& request, std::vector<std::string> values) {
+    return {name, missing, true, [field](Filled& request, std::vector<std::string>&& values) {
                 std::get<R>(request).*field = std::move(values);
             }};
 }
@@ -89,6 +90,7 @@ using journal::JournalRequest;
 // command is one entry here, with its request in Requests.h and its handler in main.cpp.
 const std::vector<Command>& commands()
 {
+    // clang-format off
     static const std::vector<Command> table = {
         {nullptr, "пройти тест в окне; ТЕСТ уже стоит в поле названия", QuizRequest{},
          {},
@@ -109,6 +111,7 @@ const std::vector<Command>& commands()
          {one("ПАПКА", "не указана папка с файлами результатов", &JournalRequest::folder)}},
         {"--journal-window", "то же из окон выбора; журнал открывается в браузере", JournalWindowRequest{}, {}, {}},
     };
+    // clang-format on
     return table;
 }
 
@@ -194,7 +197,7 @@ std::string prefix(const Command& command)
 // of one dash it was found in.
 std::string shownOption(const QString& name, const std::vector<std::string>& arguments)
 {
-    const std::string longForm = "--" + bytes(name);
+    std::string longForm = "--" + bytes(name);
     const std::string shortForm = "-" + bytes(name);
     std::string shown = shortForm;
     for (const std::string& argument : arguments) {
@@ -273,7 +276,7 @@ Request toRequest(std::variant<UsageError, Filled> parsed)
             if constexpr (std::is_same_v<std::decay_t<decltype(request)>, QuizRequest>)
                 return QuizStart{};
             else
-                return std::move(request);
+                return std::forward<decltype(request)>(request);
         },
         std::get<Filled>(std::move(parsed)));
 }

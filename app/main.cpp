@@ -19,6 +19,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for clang before 17, which deduces no aggregate's arguments (clang-tidy).
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The quiz: Qt takes its own options out of the command line first.
 int runQuiz(int argc, char** argv)
@@ -44,7 +47,8 @@ int runLauncher(const launcher::LauncherRequest& request)
 
 } // namespace
 
-int main(int argc, char** argv)
+// What no command catches (memory running out) ends the program through std::terminate.
+int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
 {
     return std::visit(
         Overloaded{

@@ -18,7 +18,7 @@ namespace {
 // answers, the size of real ones.
 std::string writeTest(int total)
 {
-    const std::string path = std::string(P_tmpdir) + "/znanimetr-check-bench.txt";
+    std::string path = std::string(P_tmpdir) + "/znanimetr-check-bench.txt";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const auto line = [&](const std::string& utf8) { out << runtime::utf8ToCp1251(utf8) << "\r\n"; };
     out << total << "\r\n" << total - 1 << "\r\n";

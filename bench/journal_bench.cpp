@@ -146,6 +146,7 @@ void BM_CatOfTheSameFiles(benchmark::State& state)
     for (const auto& entry : fs::directory_iterator(folder / "results"))
         arguments.push_back(entry.path().string());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -31,7 +31,7 @@ std::string tempPath(const std::string& name)
 // A test file of `total` blocks; the first answer of block 1 is `longAnswer` bytes long.
 std::string writeTest(const std::string& name, int total, std::size_t longAnswer)
 {
-    const std::string path = tempPath(name);
+    std::string path = tempPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << total << "\r\n" << total - 1 << "\r\n";
     for (int i = 1; i <= total; ++i) {

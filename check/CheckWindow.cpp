@@ -17,8 +17,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTime>
 #include <QTableWidget>
+#include <QTime>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -79,7 +79,8 @@ std::string summary(const std::vector<TestReport>& reports)
     if (errors)
         text = runtime::counted(errors, "ошибка", "ошибки", "ошибок");
     if (warnings)
-        text += (text.empty() ? "" : ", ") + runtime::counted(warnings, "предупреждение", "предупреждения", "предупреждений");
+        text += (text.empty() ? "" : ", ")
+                + runtime::counted(warnings, "предупреждение", "предупреждения", "предупреждений");
     return text;
 }
 
@@ -101,8 +102,8 @@ CheckWindow::CheckWindow(std::vector<CheckedFile> files, QWidget* parent)
     m_problems->setObjectName(QStringLiteral("Problems"));
     m_problems->setAccessibleName(QStringLiteral("Найденное в тесте"));
     m_problems->setFont(vcl::toQFont(window::kFormFont));
-    m_problems->setHorizontalHeaderLabels({QStringLiteral("Строка"), QStringLiteral("Что"),
-                                           QStringLiteral("Подробно и как исправить")});
+    m_problems->setHorizontalHeaderLabels(
+        {QStringLiteral("Строка"), QStringLiteral("Что"), QStringLiteral("Подробно и как исправить")});
     m_problems->verticalHeader()->hide();
     m_problems->setShowGrid(false);
     m_problems->setWordWrap(true);
@@ -114,7 +115,8 @@ CheckWindow::CheckWindow(std::vector<CheckedFile> files, QWidget* parent)
     header->setStretchLastSection(true);
     const QFontMetrics metrics(m_problems->font());
     m_problems->setColumnWidth(kLine, metrics.horizontalAdvance(QStringLiteral("Строка 00")));
-    m_problems->setColumnWidth(kKind, 20 * metrics.averageCharWidth() + style()->pixelMetric(QStyle::PM_SmallIconSize));
+    m_problems->setColumnWidth(kKind, 20 * metrics.averageCharWidth()
+                                          + style()->pixelMetric(QStyle::PM_SmallIconSize));
     m_problems->setItemDelegate(new IconAtTop(m_problems));
     // Long messages wrap: the rows grow and shrink with the columns' widths.
     connect(header, &QHeaderView::sectionResized, this, [this] { fitRows(); });
@@ -181,7 +183,7 @@ bool CheckWindow::hasError() const
 
 CheckWindow::Stamp CheckWindow::stampOf(const std::string& path)
 {
-    struct stat status{};
+    struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return {};
     constexpr long long kNs = 1'000'000'000;
@@ -249,7 +251,8 @@ void CheckWindow::addRows(std::size_t index, const TestReport& report)
     const int fileRow = addRow();
     m_fileRows[index] = fileRow;
     m_problems->setSpan(fileRow, kLine, 1, 3);
-    cell(fileRow, kLine)->setText(fromUtf8(runtime::shownText(m_files[index].shownName) + ": " + verdict(report)));
+    cell(fileRow, kLine)
+        ->setText(fromUtf8(runtime::shownText(m_files[index].shownName) + ": " + verdict(report)));
     QFont bold = m_problems->font();
     bold.setBold(true);
     cell(fileRow, kLine)->setFont(bold);
@@ -265,7 +268,8 @@ void CheckWindow::addRows(std::size_t index, const TestReport& report)
         cell(row, kKind)->setText(kind);
         cell(row, kKind)->setToolTip(severityName(severity));
         // What the icon and the colour say, for a screen reader.
-        cell(row, kKind)->setData(Qt::AccessibleTextRole, severityName(severity) + QStringLiteral(": ") + kind);
+        cell(row, kKind)
+            ->setData(Qt::AccessibleTextRole, severityName(severity) + QStringLiteral(": ") + kind);
         cell(row, kKind)->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         cell(row, kMessage)->setText(fromUtf8(problem.message));
         cell(row, kMessage)->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -111,7 +111,7 @@ std::string unreachableGrades(const Outline& outline, const std::vector<int>& mi
 // sign of a question: «Какое расширение…?».
 std::string quotedKeepingEnd(const std::string& text)
 {
-    const std::string shown = quoted(text);
+    std::string shown = quoted(text);
     constexpr std::string_view kClose = "»";
     if (!shown.ends_with("…" + std::string(kClose)))
         return shown;

@@ -227,14 +227,15 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
             const Descriptor fd(::openat(dirFd, name.c_str(),
                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
             if (fd.get() < 0) {
-                why = errno == ELOOP ? kLinkReason : errorText(errno);
+                files.push_back(
+                    unread(std::move(name), errno == ELOOP ? kLinkReason : errorText(errno)));
             } else {
                 files.push_back(readOpened(fd.get(), std::move(name), &status));
                 kept += files.back().bytes.size();
             }
-        }
-        if (!why.empty())
+        } else {
             files.push_back(unread(std::move(name), std::move(why)));
+        }
         if (progress)
             progress(files.size(), names.size());
     }

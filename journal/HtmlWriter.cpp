@@ -295,6 +295,7 @@ void appendHtmlText(std::string& html, std::string_view text)
         html.append(text.substr(start, special - start));
         if (special == std::string_view::npos)
             return;
+        // clang-format off
         switch (text[special]) {
         case '&': html += "&amp;"; break;
         case '<': html += "&lt;"; break;
@@ -302,6 +303,7 @@ void appendHtmlText(std::string& html, std::string_view text)
         case '"': html += "&quot;"; break;
         default: html += "&#39;";
         }
+        // clang-format on
         start = special + 1;
     }
 }

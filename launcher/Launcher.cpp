@@ -107,6 +107,7 @@ std::string escapeValue(std::string_view text)
 {
     std::string escaped;
     for (const char c : text) {
+        // clang-format off
         switch (c) {
         case '\\': escaped += "\\\\"; break;
         case '\n': escaped += "\\n"; break;
@@ -114,6 +115,7 @@ std::string escapeValue(std::string_view text)
         case '\r': escaped += "\\r"; break;
         default: escaped += c;
         }
+        // clang-format on
     }
     return escaped;
 }
@@ -139,6 +141,7 @@ std::string desktopEntry(const Launcher& launcher)
 {
     const std::string exec = quoteExecArgument(launcher.program.string()) + " " +
                              quoteExecArgument(launcher.test.string());
+    // clang-format off
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + escapeValue("Знаниметр: " + launcher.title) + "\n"
@@ -150,6 +153,7 @@ std::string desktopEntry(const Launcher& launcher)
            "Terminal=false\n"
            "Categories=Education;\n"
            "StartupWMClass=znanimetr\n";
+    // clang-format on
 }
 
 std::string fileName(const fs::path& test, const fs::path& resultsFolder)

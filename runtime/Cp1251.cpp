@@ -8,6 +8,7 @@ namespace runtime {
 namespace {
 
 // Characters of the bytes 0x80..0xFF; the lower half is ASCII.
+// clang-format off
 constexpr std::array<char16_t, 128> kUpperHalf = {
     u'\u0402', u'\u0403', u'\u201A', u'\u0453', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
     u'\u20AC', u'\u2030', u'\u0409', u'\u2039', u'\u040A', u'\u040C', u'\u040B', u'\u040F',
@@ -26,6 +27,7 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     u'\u0440', u'\u0441', u'\u0442', u'\u0443', u'\u0444', u'\u0445', u'\u0446', u'\u0447',
     u'\u0448', u'\u0449', u'\u044A', u'\u044B', u'\u044C', u'\u044D', u'\u044E', u'\u044F',
 };
+// clang-format on
 
 // The length of the run of ASCII bytes at the start of `text`: 64 bytes at a time while
 // they are all ASCII, then byte by byte.

@@ -35,6 +35,7 @@ PathKind pathKind(const fs::path& path)
 
 std::string_view notAFile(PathKind kind)
 {
+    // clang-format off
     switch (kind) {
     case PathKind::Missing: return "нет такого файла";
     case PathKind::Hidden: return "нет доступа к папке, в которой лежит файл";
@@ -42,11 +43,13 @@ std::string_view notAFile(PathKind kind)
     case PathKind::Other: return "это не обычный файл (канал, сокет или устройство)";
     case PathKind::File: break;
     }
+    // clang-format on
     return {};
 }
 
 std::string_view notAFolder(PathKind kind)
 {
+    // clang-format off
     switch (kind) {
     case PathKind::Missing: return "нет такой папки";
     case PathKind::Hidden: return "нет доступа к папке, в которой она лежит";
@@ -54,6 +57,7 @@ std::string_view notAFolder(PathKind kind)
     case PathKind::Other: return "это не папка";
     case PathKind::Folder: break;
     }
+    // clang-format on
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/LineBytes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <immintrin.h>
 
@@ -38,7 +39,7 @@ public:
         if (m_to - start < 64)
             inRange &= (std::uint64_t(1) << (m_to - start)) - 1;
         std::uint64_t lineFeeds = marks.lineFeeds & inRange;
-        const auto count = static_cast<std::size_t>(__builtin_popcountll(lineFeeds));
+        const auto count = static_cast<std::size_t>(std::popcount(lineFeeds));
         if (m_found + count < m_wanted) {
             m_found += count;
             m_high |= marks.highBytes & inRange;
@@ -46,7 +47,7 @@ public:
         }
         for (std::size_t skip = m_wanted - m_found; skip > 1; --skip)
             lineFeeds &= lineFeeds - 1;
-        const auto at = static_cast<unsigned>(__builtin_ctzll(lineFeeds));
+        const auto at = static_cast<unsigned>(std::countr_zero(lineFeeds));
         const std::uint64_t upToIt = at == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << at) - 1;
         m_high |= marks.highBytes & inRange & upToIt;
         m_found = m_wanted;

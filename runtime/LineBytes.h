@@ -1,6 +1,7 @@
 // Where the text lines of a buffer stop: its LF, CR and Ctrl-Z bytes, found in one pass.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,7 @@ public:
         std::uint64_t bits = m_bits[word] & (~std::uint64_t(0) << (from % 64));
         while (bits == 0)
             bits = m_bits[++word];
-        return word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
     }
 
 private:

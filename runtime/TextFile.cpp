@@ -107,7 +107,7 @@ void TextFile::rewrite()
     int refusal = 0;
     struct stat status{};
     if (systemCalls().fstat(fd, &status) != 0)
-        refusal = ioErrorFromErrno(errno, IoOperation::Create);
+        refusal = ioErrorFromErrno(errno, IoOperation::Create); // NOLINT(bugprone-branch-clone)
     else if (!S_ISREG(status.st_mode))
         refusal = kFileNotOpenForOutput;
     else if (!lockWholeFile(fd, F_WRLCK)) // held by a reader too, in this process or another

@@ -39,6 +39,9 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Spelled out for clang before 17, which deduces no aggregate's arguments (clang-tidy).
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // A request as one line: its kind and what it holds.
 std::string describe(const app::Request& request)
@@ -82,6 +85,7 @@ TEST_P(CommandLine, GivesItsRequestOrItsUsageError)
 
 constexpr const char* kHelp = "text: Знаниметр: тесты с выбором ответа и оценкой по пятибалльной шкале.";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     // --help and --version win wherever they stand before a "--".
     Case{"--help", kHelp},
@@ -137,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--journal-window", "journal-window"},
     Case{"--journal-window res", "usage: --journal-window: лишний аргумент «res»"},
     Case{"--journal-window --test=x", "usage: --journal-window: неизвестный параметр «--test»"}));
+// clang-format on
 
 std::string describeQuiz(const std::vector<std::string>& arguments)
 {

@@ -241,6 +241,7 @@ std::vector<Fixture> makeFixtures()
 {
     using D = check::Diagnostic;
     const std::string bom = "\xEF\xBB\xBF";
+    // clang-format off
     std::vector<Fixture> fixtures = {
         // Good files.
         {"good.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, kOcean})), {}, 0},
@@ -319,6 +320,7 @@ std::vector<Fixture> makeFixtures()
          cp1251Lines(test({"3", "2"}, {kMoscow, block("Самое глубокое озеро мира —", "Байкал &"), kOcean})),
          {{9, D::Ampersand}}, 0},
     };
+    // clang-format on
     return fixtures;
 }
 

@@ -200,6 +200,7 @@ TEST_P(CheckerUsage, AnswersAsAGnuProgram)
     EXPECT_EQ(run.lines[0], GetParam().firstLine);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(CommandLine, CheckerUsage, testing::Values(
     Usage{"--version", 0, "znanimetr 1.0"},
     Usage{"--help", 0, "Знаниметр: тесты с выбором ответа и оценкой по пятибалльной шкале."},
@@ -209,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CheckerUsage, testing::Values(
     Usage{"--check -- -x.txt", 1, "-x.txt: ошибка: нет такого файла"},
     Usage{"--check x.txt --version", 0, "znanimetr 1.0"},
     Usage{"--check -- --help", 1, "--help: ошибка: нет такого файла"}));
+// clang-format on
 
 TEST(CheckerProgram, HelpListsEveryWayToStart)
 {

@@ -59,8 +59,9 @@ QStringList kindsOf(const std::vector<Expected>& problems)
     QStringList kinds;
     for (const Expected& problem : problems)
         kinds << (problem.line ? QString::number(problem.line) : QString()) + QStringLiteral(" ")
-                     + QString::fromUtf8(check::diagnosticInfo(problem.id).text.data(),
-                                         static_cast<qsizetype>(check::diagnosticInfo(problem.id).text.size()));
+                     + QString::fromUtf8(
+                         check::diagnosticInfo(problem.id).text.data(),
+                         static_cast<qsizetype>(check::diagnosticInfo(problem.id).text.size()));
     return kinds;
 }
 
@@ -113,8 +114,8 @@ private slots:
         QTest::addColumn<std::vector<Expected>>("problems");
         for (const testing_support::Fixture& fixture : testing_support::checkerFixtures()) {
             QTest::newRow(fixture.name.c_str())
-                << QString::fromStdString(fixture.name) << QByteArray::fromStdString(fixture.bytes) << fixture.exists
-                << fixture.problems;
+                << QString::fromStdString(fixture.name) << QByteArray::fromStdString(fixture.bytes)
+                << fixture.exists << fixture.problems;
         }
     }
 
@@ -142,10 +143,12 @@ private slots:
                          + table->item(rows[i], 1)->text());
             for (int column = 0; column < 3; ++column) {
                 const QColor colour = table->item(rows[i], column)->foreground().color();
-                QCOMPARE(colour, severity == Severity::Error ? QColor(0xB0, 0x00, 0x00) : QColor(0x8A, 0x5A, 0x00));
+                QCOMPARE(colour,
+                         severity == Severity::Error ? QColor(0xB0, 0x00, 0x00) : QColor(0x8A, 0x5A, 0x00));
             }
         }
-        QCOMPARE(window.hasError(), std::any_of(problems.begin(), problems.end(), [](const Expected& problem) {
+        QCOMPARE(window.hasError(),
+                 std::any_of(problems.begin(), problems.end(), [](const Expected& problem) {
                      return check::severityOf(problem.id) == Severity::Error;
                  }));
     }
@@ -155,7 +158,8 @@ private slots:
         testing_support::TempDir dir;
         testing_support::writeBytes(dir.file("broken.txt"), kBroken);
         testing_support::writeBytes(dir.file("good.txt"), kMended);
-        check::CheckWindow window({{dir.file("broken.txt"), "broken.txt"}, {dir.file("good.txt"), "good.txt"}});
+        check::CheckWindow window(
+            {{dir.file("broken.txt"), "broken.txt"}, {dir.file("good.txt"), "good.txt"}});
         QTableWidget* table = problemsOf(window);
         // A row for each file, naming it and what the quiz will make of it, above its problems.
         QCOMPARE(table->rowCount(), 4);
@@ -177,15 +181,12 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<QStringList>("shown");
         const QStringList mended = {};
-        QTest::newRow("written in place") << Change([](const std::string& path) {
-            testing_support::writeBytes(path, kMended);
-        }) << mended;
-        QTest::newRow("replaced by an editor's rename") << Change([](const std::string& path) {
-            replaceByRename(path, kMended);
-        }) << mended;
-        QTest::newRow("removed") << Change([](const std::string& path) {
-            std::filesystem::remove(path);
-        }) << kindsOf({{0, Diagnostic::FileMissing}});
+        QTest::newRow("written in place")
+            << Change([](const std::string& path) { testing_support::writeBytes(path, kMended); }) << mended;
+        QTest::newRow("replaced by an editor's rename")
+            << Change([](const std::string& path) { replaceByRename(path, kMended); }) << mended;
+        QTest::newRow("removed") << Change([](const std::string& path) { std::filesystem::remove(path); })
+                                 << kindsOf({{0, Diagnostic::FileMissing}});
         QTest::newRow("removed, then written anew") << Change([](const std::string& path) {
             std::filesystem::remove(path);
             QTest::qWait(500);
@@ -195,7 +196,8 @@ private slots:
         QTest::newRow("replaced by a rename, then written in place") << Change([](const std::string& path) {
             replaceByRename(path, kMended);
             QTest::qWait(500);
-            testing_support::writeBytes(path, kMended.substr(0, kMended.find(testing_support::cp1251("Какой"))));
+            testing_support::writeBytes(path,
+                                        kMended.substr(0, kMended.find(testing_support::cp1251("Какой"))));
         }) << kindsOf({{1, Diagnostic::FewerBlocks}});
     }
 
@@ -255,8 +257,9 @@ private slots:
         table->selectAll();
         QTest::keySequence(table, QKeySequence::Copy);
         const check::LabelFit labels;
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QString::fromStdString(check::formatReport("geografiya.txt", check::checkTest(path, labels))));
+        QCOMPARE(
+            QGuiApplication::clipboard()->text(),
+            QString::fromStdString(check::formatReport("geografiya.txt", check::checkTest(path, labels))));
     }
 };
 

@@ -157,6 +157,7 @@ TEST(Loading, RefusalsAndFailuresLeaveStepZero)
         std::string bytes;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"101\r\n3\r\n", cp1251("Тест не загружен: в нём указано 101 вопросов, а допускается не больше 100.")},
         {"5\r\n-1\r\n", cp1251("Тест не загружен: число задаваемых вопросов -1 меньше нуля.")},
@@ -167,6 +168,7 @@ TEST(Loading, RefusalsAndFailuresLeaveStepZero)
         {"\xEF\xBB\xBF" "3\r\n2\r\n", "Invalid numeric input."},
         {"3\r\n2.5\r\n", "Invalid numeric input."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         QuizDriver quiz;
         testing_support::writeBytes(quiz.path("test.txt"), c.bytes);

@@ -201,7 +201,7 @@ TEST(ResultsName, RefusedNamesLeaveTheFolderAsItWas)
          "File access denied."},
         {"a name without room for .~1~",
          [&](const TempDir& folder) {
-             const std::string name = folder.file(std::string(252, 'P'));
+             std::string name = folder.file(std::string(252, 'P'));
              writeBytes(name, others);
              return name;
          },

@@ -9,7 +9,9 @@
 namespace {
 
 // "Привет, Ёж №1" in Windows-1251.
+// clang-format off
 const std::string kGreetingCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9" "1";
+// clang-format on
 
 TEST(Cp1251, DecodesRussianLettersAndSigns)
 {
@@ -21,7 +23,9 @@ TEST(Cp1251, EncodesAndMarksWhatItLacks)
 {
     EXPECT_EQ(runtime::utf8ToCp1251("Привет, Ёж №1"), kGreetingCp1251);
     EXPECT_EQ(runtime::utf8ToCp1251("x→y ²"), "x?y ?");
+    // clang-format off
     EXPECT_EQ(runtime::utf8ToCp1251("a\xFF" "b"), "a?b"); // malformed UTF-8
+    // clang-format on
 }
 
 TEST(Cp1251, EveryByteSurvivesTheRoundTrip)
@@ -51,6 +55,7 @@ TEST(Utf8Decoder, NamedByteStrings)
         std::string_view bytes;
         std::vector<std::optional<char32_t>> characters;
     };
+    // clang-format off
     const Case cases[] = {
         {"ascii", "A", {U'A'}},
         {"nul", std::string_view("\0", 1), {U'\0'}},
@@ -81,15 +86,18 @@ TEST(Utf8Decoder, NamedByteStrings)
         {"cut short by ASCII", "\xD0" "A", {bad, U'A'}},
         {"cut short by a new lead", "\xE2\x84\xD0\x96", {bad, U'\u0416'}},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(decodeAll(c.bytes), c.characters) << c.name;
 }
 
 TEST(Utf8Decoder, MalformedSequencesBecomeOneQuestionMarkEach)
 {
+    // clang-format off
     EXPECT_EQ(runtime::utf8ToCp1251("\xC0\xAF" "x"), "??x");           // overlong
     EXPECT_EQ(runtime::utf8ToCp1251("\xED\xA0\x80" "x"), "???x");      // surrogate
     EXPECT_EQ(runtime::utf8ToCp1251("\xE2\x84" "\xD0\x96"), "?\xC6"); // cut short, then Ж
+    // clang-format on
 }
 
 } // namespace

@@ -15,6 +15,7 @@ TEST(Numbers, IntToStrIsPlainDecimal)
 
 TEST(Numbers, StrToIntAcceptsDecimalAndHexadecimal)
 {
+    // clang-format off
     const std::pair<const char*, std::int32_t> accepted[] = {
         {"5", 5}, {"+7", 7}, {"-0", 0}, {"007", 7},
         {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<std::int32_t>::min()},
@@ -22,6 +23,7 @@ TEST(Numbers, StrToIntAcceptsDecimalAndHexadecimal)
         {"$80000000", std::numeric_limits<std::int32_t>::min()}, {"$FFFFFFFF", -1},
         {"-$FFFFFFFF", 1}, {"$000000001", 1}, {"0x7fffffff", 2147483647},
     };
+    // clang-format on
     for (const auto& [text, value] : accepted) {
         const auto parsed = runtime::strToInt(text);
         ASSERT_TRUE(parsed.has_value()) << text;
@@ -31,9 +33,13 @@ TEST(Numbers, StrToIntAcceptsDecimalAndHexadecimal)
 
 TEST(Numbers, StrToIntRefusesEverythingElse)
 {
+    // clang-format off
     const char* refused[] = {"", "-", "+", "$", "0x", "x", "2147483648", "-2147483649",
                              "99999999999999999999", "1.5", "1,5", "+-1", "--1", "5a", "$1G",
-                             "$100000000", "0x123456789", "\xEF\xBB\xBF" "5", " 5"};
+                             "$100000000", "0x123456789",
+                             "\xEF\xBB\xBF" "5", // NOLINT(bugprone-suspicious-missing-comma): "5" after a BOM
+                             " 5"};
+    // clang-format on
     for (const char* text : refused)
         EXPECT_FALSE(runtime::strToInt(text).has_value()) << text;
 }

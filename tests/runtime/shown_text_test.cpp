@@ -11,6 +11,7 @@ TEST(ShownText, ControlsAreWrittenOutAndTheRestKept)
         std::string text;
         std::string shown;
     };
+    // clang-format off
     const Case cases[] = {
         {"plain", "Петров Пётр 5Б.txt", "Петров Пётр 5Б.txt"},
         {"clear screen", "\x1b[2Jname", "\\x1B[2Jname"},
@@ -24,6 +25,7 @@ TEST(ShownText, ControlsAreWrittenOutAndTheRestKept)
         {"cut sequence", "\xd0", "\\xD0"},
         {"backslash kept", "a\\x1B", "a\\x1B"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(runtime::shownText(c.text), c.shown);

@@ -37,6 +37,7 @@ TEST_F(TextFileRead, NumbersByEveryRule)
         std::string bytes;
         std::int32_t expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"  5 words\r\n", 5},
         {"\r\n\n \t\r\n7\r\n", 7}, // blank lines first
@@ -53,6 +54,7 @@ TEST_F(TextFileRead, NumbersByEveryRule)
         {"", 0},                                     // end of file
         {"  \r\n\r\n", 0},                           // only blanks before the end
     };
+    // clang-format on
     for (const Case& c : cases) {
         runtime::TextFile& file = open(c.bytes);
         EXPECT_EQ(file.readInteger(), c.expected) << c.bytes;
@@ -61,12 +63,15 @@ TEST_F(TextFileRead, NumbersByEveryRule)
 
 TEST_F(TextFileRead, MalformedNumbersAreError106)
 {
+    // clang-format off
     const std::string cases[] = {
         "2147483648", "-2147483649", "1.5", "1,5", "+-1", "five",
-        "\xEF\xBB\xBF" "5",          // a byte-order mark before the number
-        std::string(33, '1'),        // the first 32 digits are far out of range
+        // a byte-order mark before the number
+        "\xEF\xBB\xBF" "5", // NOLINT(bugprone-suspicious-missing-comma)
+        std::string(33, '1'), // the first 32 digits are far out of range
         "$100000000",
     };
+    // clang-format on
     for (const std::string& bytes : cases) {
         runtime::TextFile& file = open(bytes + "\r\n");
         EXPECT_INOUT_ERROR(file.readInteger(), runtime::kInvalidNumericInput);
@@ -89,6 +94,7 @@ TEST_F(TextFileRead, LinesAsWritten)
         std::string bytes;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"one\r\ntwo\nthree", {"one", "two", "three", ""}},
         {"mid\rdle\r\n", {"middle", ""}},       // a lone CR is dropped
@@ -99,6 +105,7 @@ TEST_F(TextFileRead, LinesAsWritten)
         {"ab\x1A" "cd\r\nnext\r\n", {"ab", "next"}}, // Ctrl-Z ends the text of its line
         {"\xCE\xEA\xED\xEE & \xEA\xEE\xF2\r\n", {"\xCE\xEA\xED\xEE & \xEA\xEE\xF2"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         runtime::TextFile& file = open(c.bytes);
         for (const std::string& expected : c.lines) {
@@ -162,7 +169,9 @@ TEST_F(TextFileRead, LineEndsAnywhereReadAsTheRulesSay)
 
 TEST_F(TextFileRead, LineNumberIsTheLineOfTheNextUnreadByte)
 {
+    // clang-format off
     runtime::TextFile& file = open("  5 x\r\n\r\n3\r\nmid\rdle\r\nab\x1A" "cd\nlast");
+    // clang-format on
     EXPECT_EQ(file.lineNumber(), 1u);
     EXPECT_EQ(file.readInteger(), 5);
     EXPECT_EQ(file.lineNumber(), 1u);
@@ -224,7 +233,9 @@ TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
 
 TEST_F(TextFileRead, AByteOrderMarkIsStillError106)
 {
+    // clang-format off
     runtime::TextFile& file = open("\xEF\xBB\xBF" "3\r\n2\r\nСтолица\r\n");
+    // clang-format on
     EXPECT_INOUT_ERROR(file.readInteger(), runtime::kInvalidNumericInput);
     EXPECT_FALSE(file.convertedFromUtf8());
 }

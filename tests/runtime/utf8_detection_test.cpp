@@ -34,6 +34,7 @@ TEST(Utf8Detection, WhatIsConvertedAndWhatIsLeftAsItIs)
         std::optional<std::string> result;
     };
     const std::string longAscii(200, 'a');
+    // clang-format off
     const Case cases[] = {
         {"Russian", "Столица — Москва", cp1251("Столица — Москва")},
         {"every sign the code page has", "«Ёж» №1 € ‰ ™ ґ", cp1251("«Ёж» №1 € ‰ ™ ґ")},
@@ -53,6 +54,7 @@ TEST(Utf8Detection, WhatIsConvertedAndWhatIsLeftAsItIs)
         {"cut short at the end", "Столица \xD0", std::nullopt},
         {"Windows-1251 bytes", cp1251("Столица"), std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(converted(c.bytes), c.result) << c.name;
 }

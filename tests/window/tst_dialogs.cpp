@@ -33,7 +33,7 @@ constexpr int kDialogDeadlineMs = 5000;
 void whenModalShown(std::function<void(QWidget*)> act,
                     QDeadlineTimer deadline = QDeadlineTimer(kDialogDeadlineMs))
 {
-    QTimer::singleShot(0, [act, deadline] {
+    QTimer::singleShot(0, [act = std::move(act), deadline] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog && dialog->isVisible() && QApplication::focusWidget()) {
             act(dialog);
