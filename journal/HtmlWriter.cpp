@@ -30,6 +30,8 @@ th, td { border: 1px solid #999; padding: .25em .4em; text-align: left; vertical
 /* A header breaks between its words only. */
 th { background: #e8eef5; overflow-wrap: normal; word-break: normal; hyphens: manual; }
 td.number { text-align: right; white-space: nowrap; }
+/* A number with a note beside it may break before the note only. */
+td.number.noted { white-space: normal; }
 td.date { white-space: nowrap; }
 tr.edited td { background: #fde9c9; }
 tr.unfinished td { color: #555; }
@@ -104,6 +106,14 @@ std::string rowClasses(const PupilRow& row)
     return classes.empty() ? "<tr>" : "<tr class=\"" + classes + "\">";
 }
 
+// The text with no-break spaces (U+00A0) for its spaces.
+std::string noBreaks(std::string text)
+{
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 2))
+        text.replace(at, 1, "\u00A0");
+    return text;
+}
+
 std::string pupilTable(const ClassJournal& journal)
 {
     std::string html = "<table class=\"pupils\"><thead><tr>";
@@ -118,10 +128,14 @@ std::string pupilTable(const ClassJournal& journal)
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const bool number = (i >= kAskedColumn && i <= kGradeColumn) || i == kAttemptColumn
                                 || i == kTimeColumn;
-            html += number                 ? "<td class=\"number\">"
-                    : i == kModifiedColumn ? "<td class=\"date\">"
-                    : i == kStateColumn    ? "<td class=\"state\">"
-                                           : "<td>";
+            const std::size_t note = number ? cells[i].find(" (") : std::string::npos;
+            if (note != std::string::npos)
+                cells[i] = cells[i].substr(0, note + 1) + noBreaks(cells[i].substr(note + 1));
+            html += note != std::string::npos ? "<td class=\"number noted\">"
+                    : number                  ? "<td class=\"number\">"
+                    : i == kModifiedColumn    ? "<td class=\"date\">"
+                    : i == kStateColumn       ? "<td class=\"state\">"
+                                              : "<td>";
             if (i == kNameColumn)
                 html += "<a href=\"#" + pupilAnchor(index) + "\">" + htmlText(cells[i]) + "</a>";
             else

@@ -235,7 +235,8 @@ class JournalPage(unittest.TestCase):
         self.assertEqual(set(dates), {"01.01.2026 10:00"})
         edited = self.browser.evaluate(
             "[...document.querySelectorAll('table.pupils tr.edited td')].map(cell => cell.textContent)")
-        self.assertEqual(edited[:4], ["Ильин Денис", "3", "3 (по тесту: 1)", "5 (по тесту: 1)"])
+        # The note beside a number breaks from it only, never inside.
+        self.assertEqual(edited[:4], ["Ильин Денис", "3", "3 (по\xa0тесту:\xa01)", "5 (по\xa0тесту:\xa01)"])
         self.assertEqual(self.browser.evaluate(
             "document.querySelectorAll('table.questions tbody tr').length"), 5)
         # The chart: one bar a grade, drawn.
