@@ -211,7 +211,7 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
     const int dirFd = ::dirfd(dir.get());
     std::vector<FolderFile> files;
     files.reserve(names.size());
-    std::size_t kept = 0; // bytes of the files read so far
+    std::size_t kept = 0; // what the files read so far count
     for (std::string& name : names) {
         struct stat status {};
         std::string why;
@@ -231,7 +231,9 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
                     unread(std::move(name), errno == ELOOP ? kLinkReason : errorText(errno)));
             } else {
                 files.push_back(readOpened(fd.get(), std::move(name), &status));
-                kept += files.back().bytes.size();
+                const std::string& bytes = files.back().bytes;
+                kept += bytes.size()
+                        + kLineCost * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
             }
         } else {
             files.push_back(unread(std::move(name), std::move(why)));

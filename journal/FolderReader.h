@@ -16,8 +16,12 @@ namespace journal {
 
 // A results file is far smaller: a larger one is not read.
 inline constexpr std::size_t kMaxResultsFileSize = std::size_t(16) << 20;
-// All the bytes read from one folder at most; the files beyond are not read.
+// What the files read from one folder come to at most; the files beyond are not read.
 inline constexpr std::size_t kMaxFolderBytes = std::size_t(64) << 20;
+// What the journal keeps of a file grows with its lines as well as its bytes (a few bytes a
+// line make a text, an answer counted, a row): each line read counts as this many bytes more
+// toward kMaxFolderBytes, so that many small files of short lines stay within it too.
+inline constexpr std::size_t kLineCost = 128;
 // A folder of more names than this is no class's.
 inline constexpr std::size_t kMaxFolderEntries = 100'000;
 
@@ -59,7 +63,8 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // std::system_error when the folder cannot be listed, TooManyFiles when it holds too many.
 // Each entry is looked at before it is opened, and only a regular file is: a symbolic link,
 // a subfolder, a FIFO or a device comes back unread, never opened, never followed. Once
-// kMaxFolderBytes have been read the rest come back unread. `skip` names files left out.
+// the files read come to kMaxFolderBytes, their lines counted at kLineCost bytes each as
+// well, the rest come back unread. `skip` names files left out.
 std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<std::string>& skip,
                                    const Progress& progress);
 

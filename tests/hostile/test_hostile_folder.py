@@ -32,6 +32,22 @@ COUNT = "Количество правильных ответов"
 GRADE = "Ваша оценка"
 
 
+# Writes argv[2] results files into argv[1], each of 99 questions of a 100-question test
+# answered with four letters no other answer has.
+MANY_ANSWERS = """
+import itertools, os, sys
+letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+answers = itertools.product(letters, repeat=4)
+for n in range(int(sys.argv[2])):
+    lines = [b"99"]
+    for i in range(99):
+        lines += [b"Q%d" % i, bytes(next(answers))]
+    fd = os.open(os.path.join(sys.argv[1], "pupil %d" % n), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    os.write(fd, b"".join(line + b"\\r\\n" for line in lines))
+    os.close(fd)
+"""
+
+
 def results_bytes():
     """A finished results file: one question, answered right, the grade that gives."""
     lines = ["1", "Столица России —", "Москва", COUNT, "1", GRADE, "3"]
@@ -193,6 +209,25 @@ class HostileFolder(unittest.TestCase):
         self.assert_journal_made(run)
         self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
 
+    def test_many_files_of_short_answers(self):
+        # A pair of short lines costs the journal far more than its few bytes: 50 000 files of
+        # 99 answers, each answer wrong and unlike any other, all of them within the bytes
+        # a folder may hold.
+        test = os.path.join(self.home, "long.txt")
+        self.as_teacher_write(test, b"100\r\n99\r\n" + b"".join(
+            b"Q%d\r\nA\r\nB\r\nC\r\nD\r\n" % i for i in range(100)))
+        self.pupil(sys.executable, "-c", MANY_ANSWERS, self.folder, "50000")
+        run = self.teacher("--journal", self.folder, "--test", test, "--output",
+                           os.path.join(self.home, "journal"))
+        self.assertFalse(run.hung, str(run))
+        self.assertEqual(run.status, 0, str(run))
+        # A sanitized build pads each of these million small blocks and keeps a quarantine
+        # of freed ones: its peak says nothing of the program's.
+        if not ARGS.sanitized:
+            self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+        # Those beyond the folder's limit are told, each on its line.
+        self.assertTrue(any("64 МиБ" in line for line in self.skip_lines(run)), str(run))
+
     def test_formulas_as_names(self):
         names = ['=HYPERLINK("x.example?"&A1;"Оценки")', "+1+1", "-2+3", "@SUM(1)",
                  "\tTAB", "\rCR"]
@@ -279,14 +314,20 @@ class HostileFolder(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local/share/applications"))
                          and os.listdir(os.path.join(self.home, ".local/share/applications")))
 
-    def test_launcher_of_a_folder_not_in_utf8(self):
-        folder = os.path.join(self.home.encode(), b"7\xc1")
-        os.mkdir(folder)
-        os.chown(folder, TEACHER, TEACHER)
-        run = Run(as_user(TEACHER, [ARGS.program.encode(), b"--launcher", self.test.encode(), folder]),
-                  self.home, self.env)
-        self.assertEqual(run.status, 1, str(run))
-        self.assertIn("UTF-8", run.stderr.decode(errors="replace"))
+    def test_launcher_of_a_folder_a_desktop_file_cannot_hold(self):
+        # Not UTF-8, a line feed, a terminal escape: each refused, no launcher written.
+        for name in (b"7\xc1", b"7\nExec=evil", b"7\x1b[2J"):
+            with self.subTest(name=name):
+                folder = os.path.join(self.home.encode(), name)
+                os.mkdir(folder)
+                os.chown(folder, TEACHER, TEACHER)
+                run = Run(as_user(TEACHER, [ARGS.program.encode(), b"--launcher", self.test.encode(), folder]),
+                          self.home, self.env)
+                self.assertEqual(run.status, 1, str(run))
+                self.assertIn("UTF-8", run.stderr.decode(errors="replace"))
+                self.assertNotIn(b"\x1b", run.stderr)
+        applications = os.path.join(self.home, ".local/share/applications")
+        self.assertFalse(os.path.exists(applications) and os.listdir(applications))
 
 
 if __name__ == "__main__":

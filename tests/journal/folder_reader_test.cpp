@@ -231,6 +231,28 @@ TEST(FolderReader, TheBytesReadFromAFolderAreBounded)
     EXPECT_EQ(unread, 3u);
 }
 
+// Many small files of short lines: each line counts as kLineCost bytes more, so fewer of
+// them are read than their bytes alone would allow.
+TEST(FolderReader, TheLinesReadFromAFolderAreBoundedToo)
+{
+    TempDir dir;
+    const std::string lines = [] {
+        std::string text;
+        for (int i = 0; i < 2048; ++i)
+            text += "\r\n";
+        return text;
+    }();
+    const std::size_t cost = lines.size() + 2048 * journal::kLineCost;
+    // The last file is read while what was read before leaves room for its bytes.
+    const std::size_t fit = (journal::kMaxFolderBytes - lines.size()) / cost + 1;
+    for (std::size_t i = 0; i < fit + 10; ++i)
+        writeBytes(dir.file(std::to_string(i)), lines);
+    std::size_t read = 0;
+    for (const journal::FolderFile& file : journal::readFolder(dir.path().string(), {}, {}))
+        read += file.unreadable.empty() ? 1 : 0;
+    EXPECT_EQ(read, fit);
+}
+
 TEST(FolderReader, AFolderOfTooManyNamesIsRefused)
 {
     TempDir dir;
