@@ -93,10 +93,11 @@ const std::vector<Command>& commands()
     // clang-format off
     static const std::vector<Command> table = {
         {nullptr, "пройти тест в окне; ТЕСТ уже стоит в поле названия", QuizRequest{},
-         {},
+         {flag("accessible", "управление только с клавиатуры", &QuizRequest::keyboardOnly)},
          {optionalOne("ТЕСТ", &QuizRequest::test)}},
         {"--launcher", "записать ярлык: этот тест, результаты в ПАПКЕ", LauncherRequest{},
-         {valued("title", "НАЗВАНИЕ", "название ярлыка; без него имя файла теста", &LauncherRequest::title)},
+         {valued("title", "НАЗВАНИЕ", "название ярлыка; без него имя файла теста", &LauncherRequest::title),
+          flag("accessible", "ярлык теста с управлением только с клавиатуры", &LauncherRequest::keyboardOnly)},
          {one("ТЕСТ", "не указан файл теста", &LauncherRequest::test),
           one("ПАПКА", "не указана папка результатов", &LauncherRequest::resultsFolder)}},
         {"--check", "проверить тесты: ошибки и предупреждения по строкам", CheckRequest{},

@@ -18,6 +18,8 @@ struct QuizStart {};
 struct QuizRequest {
     // The first prompt's default text (UTF-8).
     std::optional<std::string> test;
+    // --accessible: the keyboard alone chooses the answers and goes on.
+    bool keyboardOnly = false;
 };
 
 // --check FILE...: the report on standard output.

@@ -6,6 +6,7 @@
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
 #include "window/Form1Design.h"
+#include "window/KeyboardOnly.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +33,8 @@ int runQuiz(int argc, char** argv)
         return app::reportUsageError(*error);
     application.initialize();
     auto& form = application.createForm(window::createForm1);
+    if (std::get<app::QuizRequest>(request).keyboardOnly)
+        window::useKeyboardOnly(form);
     // A test named on the command line is the first prompt's default text.
     if (const auto& test = std::get<app::QuizRequest>(request).test)
         form.setTestNameDefault(runtime::utf8ToCp1251(*test));

@@ -28,6 +28,11 @@ namespace fs = std::filesystem;
 // The prompt's field takes at most this many characters.
 constexpr std::size_t kMaxTestNameLength = 255;
 
+// The keyboard-only mode's launcher: its option, what its name adds, what its file name adds.
+constexpr std::string_view kKeyboardOnlyOption = "--accessible";
+constexpr std::string_view kKeyboardOnlyTitle = " (управление с клавиатуры)";
+constexpr std::string_view kKeyboardOnlyFile = "-keyboard";
+
 // The characters of an Exec argument that make it need quotes, and those that need a
 // backslash inside them.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -139,12 +144,14 @@ std::string quoteExecArgument(std::string_view argument)
 
 std::string desktopEntry(const Launcher& launcher)
 {
-    const std::string exec = quoteExecArgument(launcher.program.string()) + " " +
-                             quoteExecArgument(launcher.test.string());
+    const std::string mode = launcher.keyboardOnly ? std::string(kKeyboardOnlyOption) + " " : "";
+    const std::string exec = quoteExecArgument(launcher.program.string()) + " " + mode
+                             + quoteExecArgument(launcher.test.string());
+    const std::string title = launcher.title + std::string(launcher.keyboardOnly ? kKeyboardOnlyTitle : "");
     // clang-format off
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + escapeValue("Знаниметр: " + launcher.title) + "\n"
+           "Name=" + escapeValue("Знаниметр: " + title) + "\n"
            "Comment=" + escapeValue("Тест " + launcher.test.filename().string() +
                                     ", результаты в папке " + launcher.resultsFolder.string()) + "\n"
            "Icon=znanimetr\n"
@@ -156,17 +163,23 @@ std::string desktopEntry(const Launcher& launcher)
     // clang-format on
 }
 
-std::string fileName(const fs::path& test, const fs::path& resultsFolder)
+std::string fileName(const fs::path& test, const fs::path& resultsFolder, bool keyboardOnly)
 {
     std::string name = "znanimetr-" + fileNamePart(test.stem().string());
     if (const std::string folder = resultsFolder.filename().string(); !folder.empty())
         name += "-" + fileNamePart(folder);
+    if (keyboardOnly)
+        name += kKeyboardOnlyFile;
     return name + ".desktop";
 }
 
 int run(const LauncherRequest& request, const fs::path& program, std::ostream& out, std::ostream& err)
 {
-    Launcher launcher{program, runtime::shownPath(request.test), runtime::shownPath(request.resultsFolder), {}};
+    Launcher launcher{program,
+                      runtime::shownPath(request.test),
+                      runtime::shownPath(request.resultsFolder),
+                      {},
+                      request.keyboardOnly};
     launcher.title = request.title.value_or(launcher.test.filename().string());
     for (const std::string& problem :
          {textProblem("в пути к тесту", launcher.test.string()),
@@ -188,7 +201,7 @@ int run(const LauncherRequest& request, const fs::path& program, std::ostream& o
     }
 
     const std::string entry = desktopEntry(launcher);
-    const std::string name = fileName(launcher.test, launcher.resultsFolder);
+    const std::string name = fileName(launcher.test, launcher.resultsFolder, launcher.keyboardOnly);
     const fs::path applications = standardFolder(QStandardPaths::ApplicationsLocation);
     std::error_code error;
     fs::create_directories(applications, error);

@@ -16,6 +16,8 @@ struct Launcher {
     std::filesystem::path test;
     std::filesystem::path resultsFolder;
     std::string title;
+    // The quiz in its keyboard-only mode (--accessible).
+    bool keyboardOnly = false;
 };
 
 // `text` as a desktop entry's string value: backslash, newline, tab and CR escaped.
@@ -26,13 +28,14 @@ std::string escapeValue(std::string_view text);
 std::string quoteExecArgument(std::string_view argument);
 
 // The whole desktop entry: the program started with the test, in the results folder,
-// named "Знаниметр: " and the title.
+// named "Знаниметр: " and the title; in the keyboard-only mode, said in the name.
 std::string desktopEntry(const Launcher& launcher);
 
 // The launcher's file name, after the test and the results folder, so that each class has
 // its own: "znanimetr-geografiya-7Б.desktop". Characters a desktop or a shell could take for
-// something else become "-".
-std::string fileName(const std::filesystem::path& test, const std::filesystem::path& resultsFolder);
+// something else become "-". The keyboard-only mode's adds "-keyboard".
+std::string fileName(const std::filesystem::path& test, const std::filesystem::path& resultsFolder,
+                     bool keyboardOnly = false);
 
 // What the teacher asks for: the test, the folder for the results and the launcher's title
 // (the test's file name when none). Names as given, relative to the current folder.
@@ -40,6 +43,8 @@ struct LauncherRequest {
     std::string test;
     std::string resultsFolder;
     std::optional<std::string> title;
+    // --accessible: a launcher of the keyboard-only mode, beside the usual one.
+    bool keyboardOnly = false;
 };
 
 // Writes the launcher for `request`, `program` being the running executable, into the

@@ -1,5 +1,7 @@
 #include "vcl/InputAfterDialogs.h"
 
+#include "vcl/InputLog.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -89,12 +91,15 @@ void deliverNext()
 int execHoldingLaterInput(QDialog& dialog)
 {
     bool finished = false;
-    QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished] {
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished, &dialog] {
+        logDialog(&dialog, "finished");
         if (!finished)
             ++g_finishedDialogs;
         finished = true;
     });
+    logDialog(&dialog, "shown");
     const int result = dialog.exec();
+    logDialog(&dialog, "returned");
     if (finished)
         --g_finishedDialogs;
     if (!g_held.empty())

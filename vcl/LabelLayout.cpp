@@ -165,6 +165,15 @@ LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view t
     }
 }
 
+QString captionAsShown(std::string_view cp1251)
+{
+    // More characters than the largest label holds.
+    constexpr std::size_t kMostShown = 4096;
+    QString text = showMnemonics(toQString(cp1251.substr(0, kMostShown))).text;
+    text.replace(QChar::LineSeparator, u' ');
+    return text;
+}
+
 void LabelLayout::draw(QPainter& painter, QPoint topLeft) const
 {
     if (!lines)

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 
 #include <memory>
 #include <string_view>
@@ -33,5 +34,9 @@ struct LabelLayout {
 // The layout of a text in Windows-1251 in a label of `size` whose font is `font`; only the
 // part that can show is converted.
 LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view cp1251);
+
+// The caption as a screen reader reads it: the text as drawn, without the "&" markers, line
+// breaks as spaces. A caption longer than any label can show is cut to what may show.
+QString captionAsShown(std::string_view cp1251);
 
 } // namespace vcl

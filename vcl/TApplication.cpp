@@ -2,9 +2,10 @@
 
 #include "vcl/Events.h"
 #include "vcl/InputAfterDialogs.h"
+#include "vcl/InputLog.h"
 #include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
-#include "vcl/X11ReplayedReleases.h"
+#include "vcl/X11ReplayedClicks.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -36,7 +37,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (holdBackInput(receiver, event))
+        const bool held = holdBackInput(receiver, event);
+        logDelivery(receiver, *event, held);
+        if (held)
             return true;
         bool result = false;
         callEvent([&] { result = QApplication::notify(receiver, event); });
@@ -66,7 +69,9 @@ void TApplication::initialize()
 {
     // Never setApplicationDisplayName: it would be appended to every window title.
     QCoreApplication::setApplicationName(QString::fromStdString(applicationTitle()));
-    keepReplayedReleasesWhereTheyWere();
+    keepReplayedClicksWhereTheyWere();
+    // The last filter installed sees the X server's events first: the log, as they came.
+    startInputLog();
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0) {
         std::perror("znanimetr: socketpair");

@@ -1,5 +1,6 @@
 #include "vcl/TButton.h"
 
+#include "vcl/InputLog.h"
 #include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 class ButtonWidget : public QPushButton {
 public:
-    explicit ButtonWidget(QWidget* parent)
+    ButtonWidget(QWidget* parent, const TButton& button)
         : QPushButton(parent)
+        , m_button(button)
     {
     }
 
@@ -39,6 +41,12 @@ protected:
         QPushButton::showEvent(event);
     }
 
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        m_button.paintFocusFrame();
+    }
+
     bool event(QEvent* event) override
     {
         // A disabled QPushButton swallows clicks; pass them on to the form.
@@ -60,24 +68,38 @@ protected:
     }
 
 private:
+    const TButton& m_button;
+    std::optional<QString> m_pendingCaption;
+
     static bool isMouseButtonEvent(QEvent::Type type)
     {
         return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
                || type == QEvent::MouseButtonDblClick;
     }
-
-    std::optional<QString> m_pendingCaption;
 };
 
 } // namespace
 
 TButton::TButton(TForm& owner)
-    : TControl(owner, new ButtonWidget(owner.clientArea()))
+    : TControl(owner, new ButtonWidget(owner.clientArea(), *this))
 {
     auto* button = static_cast<QPushButton*>(widget());
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] { raiseEvent(OnClick, this); });
+    QObject::connect(button, &QPushButton::clicked, button, [this, button] {
+        logHandler(button, "OnClick");
+        raiseEvent(OnClick, this);
+    });
+}
+
+void TButton::click()
+{
+    static_cast<QPushButton*>(widget())->click();
+}
+
+void TButton::setDefault(bool isDefault)
+{
+    owner().setDefaultButton(isDefault ? this : nullptr);
 }
 
 void TButton::setCaption(const std::string& caption)

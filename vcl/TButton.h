@@ -16,6 +16,12 @@ public:
 
     TNotifyEvent OnClick;
 
+    // Clicks the button as the user would: OnClick if it is enabled.
+    void click();
+    // The default button is clicked by Enter wherever the focus is in the keyboard-only
+    // mode of its form.
+    void setDefault(bool isDefault);
+
     bool canFocus() const override { return true; }
     bool isTabStop() const override { return true; }
 

@@ -3,6 +3,7 @@
 #include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 
+#include <QPainter>
 #include <QWidget>
 
 namespace vcl {
@@ -43,6 +44,22 @@ bool TControl::hasFocus() const
     // closes, X11 activates it again only later); Qt would pass that focus on to the next
     // control.
     return m_widget->window()->focusWidget() == m_widget;
+}
+
+void TControl::paintFocusFrame() const
+{
+    if (!m_owner.keyboardOnly() || !m_widget->hasFocus())
+        return;
+    constexpr int kWidth = 2;
+    QPainter painter(m_widget);
+    painter.setPen(QPen(m_widget->palette().color(QPalette::WindowText), kWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(m_widget->rect().adjusted(kWidth / 2, kWidth / 2, -kWidth / 2, -kWidth / 2));
+}
+
+void TControl::setFocus()
+{
+    m_widget->setFocus(Qt::OtherFocusReason);
 }
 
 bool TControl::visible() const

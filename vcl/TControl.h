@@ -12,6 +12,7 @@ class QWidget;
 namespace vcl {
 
 class TForm;
+class TLabel;
 
 class TControl : public TObject {
 public:
@@ -48,15 +49,27 @@ public:
     // Called when an arrow key has moved the focus onto the control.
     virtual void selectByArrowKey() {}
 
+    // Gives the keyboard focus to the control.
+    void setFocus();
+
     QWidget* widget() const noexcept { return m_widget; }
     TForm& owner() const noexcept { return m_owner; }
+    // The label that names the control for screen readers (TLabel::setLabelFor), if any.
+    const TLabel* label() const noexcept { return m_label; }
+
+    // For the widget's paintEvent: in the keyboard-only mode, a frame around the control
+    // while it has the focus, plain to see on the form's colour.
+    void paintFocusFrame() const;
 
 protected:
     // Takes `widget`, a child of the owner's client area, and registers with the owner.
     TControl(TForm& owner, QWidget* widget);
 
 private:
+    friend class TLabel;
+
     TForm& m_owner;
+    const TLabel* m_label = nullptr;
     QWidget* m_widget;
     int m_tabOrder = 0;
     int m_tag = 0;

@@ -1,7 +1,10 @@
 #include "vcl/TForm.h"
 
+#include "vcl/InputLog.h"
 #include "vcl/QtConvert.h"
+#include "vcl/TButton.h"
 #include "vcl/TControl.h"
+#include "vcl/TRadioButton.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -66,8 +69,10 @@ private:
         if (event.type() == QEvent::MouseButtonRelease && m_pressedOn == watched) {
             m_pressedOn = nullptr;
             const auto* widget = static_cast<QWidget*>(watched);
-            if (widget->rect().contains(event.position().toPoint()))
+            if (widget->rect().contains(event.position().toPoint())) {
+                logHandler(m_form.m_window, "OnClick");
                 raiseEvent(m_form.OnClick, &m_form);
+            }
         }
         return true;
     }
@@ -219,10 +224,51 @@ TControl* TForm::nextControl(TControl& from, bool forward, Predicate accept) con
     return nullptr;
 }
 
+bool TForm::keyboardOnlyKey(TControl* current, const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_defaultButton && m_defaultButton->visible() && m_defaultButton->enabled())
+            m_defaultButton->click();
+        return m_defaultButton != nullptr;
+    }
+    std::vector<TRadioButton*> radios;
+    for (TControl* control : controlsInTabOrder()) {
+        auto* radio = dynamic_cast<TRadioButton*>(control);
+        if (radio && radio->visible() && radio->enabled())
+            radios.push_back(radio);
+    }
+    TRadioButton* reached = nullptr;
+    if (key >= Qt::Key_1 && key <= Qt::Key_9 && !(event.modifiers() & ~Qt::KeypadModifier)) {
+        const auto place = static_cast<std::size_t>(key - Qt::Key_1);
+        if (place >= radios.size())
+            return true;
+        reached = radios[place];
+    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (radios.empty())
+            return true;
+        const bool down = key == Qt::Key_Down;
+        const auto at = std::find(radios.begin(), radios.end(), current);
+        if (at == radios.end())
+            reached = down ? radios.front() : radios.back();
+        else if (down)
+            reached = std::next(at) == radios.end() ? radios.front() : *std::next(at);
+        else
+            reached = at == radios.begin() ? radios.back() : *std::prev(at);
+    } else {
+        return false;
+    }
+    reached->setFocus();
+    reached->selectByArrowKey();
+    return true;
+}
+
 bool TForm::keyPressed(QObject* target, const QKeyEvent& event)
 {
     const int key = event.key();
     if (key == Qt::Key_Escape || key == Qt::Key_F1)
+        return true;
+    if (m_keyboardOnly && keyboardOnlyKey(controlOf(target), event))
         return true;
     const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
     const bool forwardArrow = key == Qt::Key_Down || key == Qt::Key_Right;

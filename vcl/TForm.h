@@ -3,6 +3,11 @@
 // first time it becomes the active window, and OnClick for a left click on its bare area.
 // The keyboard moves among its controls: Tab among the tab stops, arrow keys to the next
 // or previous visible, enabled control in tab order, wrapping around.
+//
+// The keyboard-only mode, for people who cannot use a mouse: Up and Down move among the
+// visible radio buttons and check the one they reach, a digit n checks the n-th of them,
+// Enter anywhere clicks the default button, and the focused control wears a frame that
+// shows at once.
 #pragma once
 
 #include "vcl/Events.h"
@@ -18,6 +23,7 @@ class QWidget;
 
 namespace vcl {
 
+class TButton;
 class TControl;
 
 class TForm : public TObject {
@@ -54,6 +60,11 @@ public:
     // Leaves the focus with the form itself, so that no control has it.
     void focusNoControl();
 
+    void setKeyboardOnly(bool keyboardOnly) { m_keyboardOnly = keyboardOnly; }
+    bool keyboardOnly() const noexcept { return m_keyboardOnly; }
+    // The button that Enter clicks wherever the focus is (TButton::setDefault); none at first.
+    void setDefaultButton(TButton* button) { m_defaultButton = button; }
+
     // Width and height of the window frame: the designed outer size less the client area.
     static constexpr int kFrameWidth = 16;
     static constexpr int kFrameHeight = 38;
@@ -64,6 +75,8 @@ private:
     void activated();
     // Returns whether the key was taken.
     bool keyPressed(QObject* target, const QKeyEvent& event);
+    // The keys of the keyboard-only mode; returns whether the key was taken.
+    bool keyboardOnlyKey(TControl* current, const QKeyEvent& event);
     TControl* controlOf(QObject* widget) const;
     std::vector<TControl*> controlsInTabOrder() const;
     // The next control after `from` (forward or back, wrapping) for which `accept` holds.
@@ -76,6 +89,8 @@ private:
     QObject* m_events;
     std::vector<TControl*> m_controls;
     bool m_activated = false;
+    bool m_keyboardOnly = false;
+    TButton* m_defaultButton = nullptr;
 };
 
 } // namespace vcl

@@ -1,11 +1,15 @@
 #include "vcl/TLabel.h"
 
 #include "vcl/LabelLayout.h"
+#include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -27,6 +31,23 @@ public:
         m_caption.assign(caption);
         m_layout.reset();
         update();
+        nameChanged();
+    }
+
+    void setSpokenPrefix(QString prefix)
+    {
+        m_spokenPrefix = std::move(prefix);
+        nameChanged();
+    }
+
+    void setLabelled(QWidget* control) { m_labelled = control; }
+    QWidget* labelled() const { return m_labelled; }
+
+    QString spokenName() const
+    {
+        if (m_caption.empty())
+            return {};
+        return m_spokenPrefix + captionAsShown(m_caption);
     }
 
 protected:
@@ -55,8 +76,25 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
+    // The label's name and that of the control it names, for a screen reader listening.
+    // Before the window is shown there is nothing to tell, and asking whether one listens
+    // would connect to the session bus before the window is mapped.
+    void nameChanged()
+    {
+        if (!window()->isVisible() || !QAccessible::isActive())
+            return;
+        for (QWidget* named : {static_cast<QWidget*>(this), m_labelled.data()}) {
+            if (!named)
+                continue;
+            QAccessibleEvent event(named, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
     std::string m_caption;
     std::optional<LabelLayout> m_layout;
+    QString m_spokenPrefix;
+    QPointer<QWidget> m_labelled;
 };
 
 LabelWidget& labelWidget(QWidget* widget)
@@ -64,11 +102,49 @@ LabelWidget& labelWidget(QWidget* widget)
     return *static_cast<LabelWidget*>(widget);
 }
 
+// What a screen reader gets of a label: the label role, the caption as shown as its name,
+// and the control it names.
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(LabelWidget* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return label().spokenName();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) && label().labelled()) {
+            if (QAccessibleInterface* control = QAccessible::queryAccessibleInterface(label().labelled()))
+                related.append({control, QAccessible::Labelled});
+        }
+        return related;
+    }
+
+private:
+    const LabelWidget& label() const { return *static_cast<const LabelWidget*>(widget()); }
+};
+
+QAccessibleInterface* labelAccessible(const QString&, QObject* object)
+{
+    auto* label = dynamic_cast<LabelWidget*>(object);
+    return label ? new LabelAccessible(label) : nullptr;
+}
+
 } // namespace
 
 TLabel::TLabel(TForm& owner)
     : TControl(owner, new LabelWidget(owner.clientArea()))
 {
+    QAccessible::installFactory(labelAccessible);
     // A label is painted on the form itself, under every windowed control.
     widget()->lower();
 }
@@ -81,6 +157,17 @@ void TLabel::setCaption(std::string_view caption)
 const std::string& TLabel::caption() const noexcept
 {
     return labelWidget(widget()).caption();
+}
+
+void TLabel::setSpokenPrefix(std::string_view prefix)
+{
+    labelWidget(widget()).setSpokenPrefix(toQString(prefix));
+}
+
+void TLabel::setLabelFor(TControl& control)
+{
+    control.m_label = this;
+    labelWidget(widget()).setLabelled(control.widget());
 }
 
 } // namespace vcl

@@ -61,6 +61,14 @@ std::unique_ptr<quiz::TForm1> createForm1()
     f.Button1.setTabOrder(5);
     design(f.Label6, {"Label6", {4, 488, 61, 57}, kCountFont}, "");
 
+    // What screen readers hear: each answer names the radio button beside it, and the
+    // bare count says what it counts.
+    f.Label2.setLabelFor(f.RadioButton1);
+    f.Label3.setLabelFor(f.RadioButton2);
+    f.Label4.setLabelFor(f.RadioButton3);
+    f.Label5.setLabelFor(f.RadioButton4);
+    f.Label6.setSpokenPrefix(runtime::utf8ToCp1251("Правильных ответов: "));
+
     f.OnActivate = [&f](TObject* sender) { f.formactivate(sender); };
     f.OnClick = [&f](TObject* sender) { f.button1click(sender); };
     f.Button1.OnClick = [&f](TObject* sender) { f.button1click(sender); };

@@ -54,8 +54,8 @@ std::string describe(const app::Request& request)
             [](const app::CheckRequest& check) { return "check: " + list(check.files); },
             [](const app::CheckWindowRequest& check) { return "check-window: " + list(check.files); },
             [](const launcher::LauncherRequest& launcher) {
-                return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title " +
-                       orNone(launcher.title);
+                return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title "
+                       + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "");
             },
             [](const journal::JournalRequest& journal) {
                 return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output " +
@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--platform=offscreen", "usage: неизвестный параметр «--platform»"},
     Case{"geografiya.txt --frobnicate", "usage: неизвестный параметр «--frobnicate»"},
     Case{"-- --frobnicate", "quiz"},
+    Case{"--accessible geografiya.txt", "quiz"},
+    Case{"--accessible=yes", "quiz"},
     // --check
     Case{"--check a.txt b.txt", "check: «a.txt» «b.txt»"},
     Case{"--check", "usage: --check: не указан файл теста"},
@@ -121,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--launcher --title=5А geo.txt res", "launcher: «geo.txt» «res» title «5А»"},
     Case{"--launcher geo.txt res --title=", "launcher: «geo.txt» «res» title «»"},
     Case{"--launcher -- -geo.txt res", "launcher: «-geo.txt» «res» title -"},
+    Case{"--launcher --accessible geo.txt res", "launcher: «geo.txt» «res» title - keyboard"},
+    Case{"--launcher geo.txt res --title 5А --accessible", "launcher: «geo.txt» «res» title «5А» keyboard"},
     Case{"--launcher", "usage: --launcher: не указан файл теста"},
     Case{"--launcher geo.txt", "usage: --launcher: не указана папка результатов"},
     Case{"--launcher a b c", "usage: --launcher: лишний аргумент «c»"},
@@ -148,7 +152,8 @@ std::string describeQuiz(const std::vector<std::string>& arguments)
     const auto parsed = app::parseQuizArguments(arguments);
     if (const auto* error = std::get_if<app::UsageError>(&parsed))
         return "usage: " + error->message;
-    return "quiz: test " + orNone(std::get<app::QuizRequest>(parsed).test);
+    const auto& quiz = std::get<app::QuizRequest>(parsed);
+    return "quiz: test " + orNone(quiz.test) + (quiz.keyboardOnly ? " keyboard" : "");
 }
 
 TEST(CommandLine, TheQuizReadsWhatQtLeavesIt)
@@ -158,6 +163,10 @@ TEST(CommandLine, TheQuizReadsWhatQtLeavesIt)
         {"geografiya.txt", "quiz: test «geografiya.txt»"},
         {"-- -geografiya.txt", "quiz: test «-geografiya.txt»"},
         {"a.txt b.txt", "usage: лишний аргумент «b.txt»"},
+        {"--accessible", "quiz: test - keyboard"},
+        {"geografiya.txt --accessible", "quiz: test «geografiya.txt» keyboard"},
+        {"--accessible=yes", "usage: у --accessible не бывает значения"},
+        {"-- --accessible", "quiz: test «--accessible»"},
         {"-x", "usage: неизвестный параметр «-x»"},
     };
     for (const Case& row : table)

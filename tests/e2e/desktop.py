@@ -11,12 +11,13 @@ import tempfile
 import time
 import unittest
 
+# How long any one step may take; a suite that loads the machine sets more.
 TIMEOUT = 10.0
 
 
-def wait_until(predicate, what, timeout=TIMEOUT):
+def wait_until(predicate, what, timeout=None):
     """Polls `predicate` until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
     while True:
         value = predicate()
         if value:
@@ -29,10 +30,10 @@ def wait_until(predicate, what, timeout=TIMEOUT):
 class Desktop:
     """Xvfb on a free display, with openbox for activation and the close box."""
 
-    def __init__(self):
+    def __init__(self, size="1024x768"):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -43,10 +44,21 @@ class Desktop:
             raise RuntimeError("Xvfb did not start in time")
         self.env = dict(os.environ, DISPLAY=f":{number}")
         self.env.pop("QT_QPA_PLATFORM", None)
-        self.wm = subprocess.Popen(["openbox"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run_output(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), "the window manager")
+        self.wm = None
+        wait_until(self.window_manager_up, "the window manager")
+
+    def window_manager_up(self):
+        """Whether openbox runs and has started; starts it when it is not running. While
+        many X servers start at once, one that has told its display may still refuse the
+        first connection for a moment (another server trying the same number as it goes):
+        openbox then gives up, and is started again."""
+        if self.wm is None or self.wm.poll() is not None:
+            self.wm = subprocess.Popen(["openbox"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return False
+        # Openbox lists the windows it manages last as it starts: a window mapped before then
+        # may never be managed (nor shown).
+        return "_NET_CLIENT_LIST(WINDOW)" in self.run_output(["xprop", "-root", "_NET_CLIENT_LIST"])
 
     def run_output(self, command):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
@@ -136,13 +148,14 @@ def bare_area():
 
 
 class Program:
-    """The built program with `arguments`, started in `folder` or a fresh folder of its own."""
+    """The built program with `arguments` and the variables `env` added to the desktop's,
+    started in `folder` or a fresh folder of its own."""
 
     MAIN_TITLE = "Знаниметр"
     INPUT_TITLE = "Ввод данных"
     CONFIRM_TITLE = "Confirm"
 
-    def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None):
+    def __init__(self, desktop, executable, shots, scenario, files=None, arguments=(), folder=None, env=None):
         self.desktop = desktop
         self.shots = shots
         self.scenario = scenario
@@ -150,10 +163,18 @@ class Program:
         self.folder = folder or tempfile.mkdtemp(prefix="znanimetr-e2e-")
         for name, data in (files or {}).items():
             self.write(name, data)
+        self.given = set(os.listdir(self.folder))
         self.error_title = os.path.basename(executable).split(".")[0]
-        self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=desktop.env,
+        self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=dict(desktop.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.main = self.wait_window(self.MAIN_TITLE)
+        try:
+            self.main = self.wait_window(self.MAIN_TITLE)
+        except AssertionError as error:
+            status = self.process.poll()
+            self.process.kill()
+            told = self.process.communicate()[1].decode("utf-8", "replace")
+            raise AssertionError(f"{error}; the program {'ran on' if status is None else f'ended with {status}'}, "
+                                 f"its standard error: {told!r}") from None
 
     def write(self, name, data):
         with open(os.path.join(self.folder, name), "wb") as file:
@@ -248,9 +269,29 @@ class Program:
     def key(self, *keys):
         self.desktop.xdotool("key", *keys)
 
-    def wait_exit(self, timeout=TIMEOUT):
+    def finish(self, name=None):
+        """Confirms the end of the quiz, waits for the program to end well and returns the
+        bytes of the results file `name`; without a name, of the one file it made."""
         try:
-            return self.process.wait(timeout=timeout)
+            self.wait_window(self.CONFIRM_TITLE)
+        except AssertionError:
+            self.shot("no-end")
+            raise
+        self.key("Return")
+        status = self.wait_exit()
+        if status != 0:
+            raise AssertionError(f"the program ended with status {status}")
+        if name is None:
+            made = set(os.listdir(self.folder)) - self.given
+            if len(made) != 1:
+                raise AssertionError(f"not one results file but {sorted(made)}")
+            name = made.pop()
+        with open(self.path(name), "rb") as results:
+            return results.read()
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end")
 

@@ -35,9 +35,9 @@ def results_shape(data):
 
 
 class EdgesTest(unittest.TestCase):
-    def start(self, files=None, folder=None, desktop=None):
+    def start(self, files=None, folder=None, desktop=None, env=None):
         program = Program(desktop or DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1],
-                          files, folder=folder)
+                          files, folder=folder, env=env)
         self.addCleanup(program.stop)
         return program
 
@@ -68,13 +68,6 @@ class EdgesTest(unittest.TestCase):
         program.desktop.xdotool("windowactivate", "--sync", window)
         program.desktop.xdotool("type", "--delay", "5", "Petrov")
 
-    def finish(self, program, name):
-        program.wait_window(Program.CONFIRM_TITLE)
-        program.key("Return")
-        self.assertEqual(program.wait_exit(), 0)
-        with open(program.path(name), "rb") as results:
-            return results.read()
-
     def wait_error_box(self, program):
         program.wait_window(program.error_title)
         program.key("Return")
@@ -89,7 +82,7 @@ class EdgesTest(unittest.TestCase):
         slow.wait_active_main()
         slow.wait_painted("Label6")  # the loading click is over
         slow.answer(*positions)  # each advance seen on the screen before the next answer
-        expected = results_shape(self.finish(slow, "Petrov"))
+        expected = results_shape(slow.finish("Petrov"))
         self.assertEqual(expected, (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
         def radio(position):
@@ -104,15 +97,42 @@ class EdgesTest(unittest.TestCase):
             "the program lags": (everything, lambda program: program.process),
             "the window manager lags": (first_question, lambda program: DESKTOP.wm),
         }
+        os.makedirs(ARGS.shots, exist_ok=True)
         for name, (actions, lagging) in cases.items():
             with self.subTest(name):
-                fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)})
+                log = os.path.join(ARGS.shots, f"at-once-{name.replace(' ', '-')}.log")
+                fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 self.open_prompt_for_name(fast)
                 self.burst(fast, actions, lagging(fast))
                 if actions is first_question:
                     fast.wait_active_main()
                     fast.answer(*positions[1:])
-                self.assertEqual(results_shape(self.finish(fast, "Petrov")), expected)
+                self.assertEqual(results_shape(fast.finish("Petrov")), expected)
+
+    def test_1_clicks_at_once_after_a_russian_name_all_count(self):
+        # xdotool types each Cyrillic letter on a spare key that it maps for the letter and
+        # maps back, so the name brings a burst of keymap changes; the window manager, which
+        # grabs its keys again after each, lags, and the clicks made at once meanwhile are
+        # reported late. (The letters too may come out wrong or not at all when the program
+        # reads the keymap after it has changed again: any X client does; so the results
+        # file is the one the quiz made, whatever name it got.)
+        positions = (3, 1, 4, 2)
+        os.makedirs(ARGS.shots, exist_ok=True)
+        for run in range(3):
+            with self.subTest(run=run):
+                # What went where, should a click be lost.
+                log = os.path.join(ARGS.shots, f"russian-name-{run}.log")
+                program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
+                program.answer_input("test.txt")
+                program.click_next()
+                window = program.wait_window(Program.INPUT_TITLE)
+                program.desktop.xdotool("windowactivate", "--sync", window)
+                program.desktop.xdotool("type", "--delay", "5", "Быстрый Bystry")
+                program.key("Return")
+                for position in positions:
+                    program.choose(position)
+                    program.click_next()
+                self.assertEqual(results_shape(program.finish()), (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
     def test_1_no_control_keeps_the_focus_after_the_key_that_loads(self):
         for key in ("Return", "space"):
@@ -124,7 +144,7 @@ class EdgesTest(unittest.TestCase):
                 program.wait_painted("Label6")  # the loading click is over
                 program.key("space")  # no control has the focus: nothing is chosen
                 program.click(*bare_area())
-                data = self.finish(program, "Petrov")
+                data = program.finish("Petrov")
                 self.assertEqual(data.split(b"\r\n")[2], b"", data)
 
     def test_3_the_name_of_the_open_test_is_refused_and_both_stay(self):
@@ -139,7 +159,7 @@ class EdgesTest(unittest.TestCase):
         program.answer_input("Petrov", main_follows=False)
         program.wait_active_main()
         program.answer(1, 2)
-        self.assertEqual(results_shape(self.finish(program, "Petrov"))[1], [True, True])
+        self.assertEqual(results_shape(program.finish("Petrov"))[1], [True, True])
 
     def test_3_two_programs_on_one_folder_under_one_name(self):
         test = test_file(5, 4, SAME_ANSWERS)
@@ -155,10 +175,10 @@ class EdgesTest(unittest.TestCase):
         second.answer_input("Ivanova")
         second.answer(4, 3, 2, 1)
         whole = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
-        self.assertEqual(results_shape(self.finish(second, "Ivanova")), whole)
+        self.assertEqual(results_shape(second.finish("Ivanova")), whole)
         first.desktop.xdotool("windowactivate", "--sync", first.main)
         first.answer(3, 4)
-        self.assertEqual(results_shape(self.finish(first, "Ivanov")), whole)
+        self.assertEqual(results_shape(first.finish("Ivanov")), whole)
         with open(first.path("test.txt"), "rb") as file:
             self.assertEqual(file.read(), test)
         self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanova", "test.txt"])
@@ -168,7 +188,7 @@ class EdgesTest(unittest.TestCase):
         first = self.start({"test.txt": test})
         first.load("test.txt", "Ivanov")
         first.answer(1, 2, 3, 4)
-        earlier = self.finish(first, "Ivanov")
+        earlier = first.finish("Ivanov")
 
         retake = self.start(folder=first.folder)
         retake.load("test.txt", "Ivanov")
@@ -188,11 +208,11 @@ class EdgesTest(unittest.TestCase):
         second.answer_input("Ivanova")
         second.answer(4, 3, 2, 1)
         whole = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
-        self.assertEqual(results_shape(self.finish(second, "Ivanova")), whole)
+        self.assertEqual(results_shape(second.finish("Ivanova")), whole)
 
         retake.desktop.xdotool("windowactivate", "--sync", retake.main)
         retake.answer(4, 1)
-        self.assertEqual(results_shape(self.finish(retake, "Ivanov")), whole)
+        self.assertEqual(results_shape(retake.finish("Ivanov")), whole)
         with open(first.path("Ivanov.~1~"), "rb") as file:
             self.assertEqual(file.read(), earlier)
         self.assertEqual(sorted(os.listdir(first.folder)), ["Ivanov", "Ivanov.~1~", "Ivanova", "test.txt"])

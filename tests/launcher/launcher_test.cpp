@@ -113,10 +113,12 @@ public:
         int status;
         std::string out, err;
     };
-    Outcome run(std::string test, std::string folder, std::optional<std::string> title = {}) const
+    Outcome run(std::string test, std::string folder, std::optional<std::string> title = {},
+                bool keyboardOnly = false) const
     {
         std::ostringstream out, err;
-        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title)};
+        const launcher::LauncherRequest request{std::move(test), std::move(folder), std::move(title),
+                                                keyboardOnly};
         const int status = launcher::run(request, "/usr/bin/znanimetr", out, err);
         return {status, out.str(), err.str()};
     }
@@ -144,6 +146,25 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
     EXPECT_NE(entry.find("\nPath=" + home.path("results").string() + "\n"), std::string::npos) << entry;
     EXPECT_EQ(fs::status(menu).permissions() & fs::perms::all, fs::perms(0644));
     EXPECT_EQ(fs::status(desktop).permissions() & fs::perms::all, fs::perms(0755));
+}
+
+TEST(Launcher, TheKeyboardOnlyModeHasALauncherOfItsOwn)
+{
+    ScratchHome home;
+    const std::string test = home.path("tests/geo.txt").string();
+    const std::string results = home.path("results").string();
+    ASSERT_EQ(home.run(test, results).status, 0);
+    const auto outcome = home.run(test, results, "5 «А»", true);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const fs::path usual = home.path("data/applications/znanimetr-geo-results.desktop");
+    const fs::path keyboard = home.path("data/applications/znanimetr-geo-results-keyboard.desktop");
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + keyboard.string() + "\n");
+    const std::string entry = readBytes(keyboard.string());
+    EXPECT_NE(entry.find("\nName=Знаниметр: 5 «А» (управление с клавиатуры)\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=/usr/bin/znanimetr --accessible " + test + "\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nPath=" + results + "\n"), std::string::npos) << entry;
+    EXPECT_EQ(readBytes(usual.string()).find("--accessible"), std::string::npos);
 }
 
 TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)

@@ -85,6 +85,10 @@ class PackageTest(unittest.TestCase):
         for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libstdc++6", "fonts-liberation",
                         "fonts-urw-base35", "fonts-texgyre", "qt6-translations-l10n"]:
             self.assertIn(package, depends)
+        # Qt's Wayland plugin, for a native window on a Wayland desktop.
+        recommends = subprocess.run(["dpkg-deb", "-f", self.deb, "Recommends"], capture_output=True,
+                                    text=True, check=True).stdout
+        self.assertEqual(recommends.strip(), "qt6-wayland")
 
     def test_started_from_the_menu_it_works_in_the_home_folder(self):
         entry = configparser.ConfigParser(interpolation=None)
@@ -124,6 +128,14 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(process.wait(timeout=10), 0)
         with open(os.path.join(home, "Ivanov"), "rb") as results:
             self.assertEqual(results.read(), b"3\r\n")
+
+    def test_the_menus_keyboard_action_starts_the_keyboard_only_mode_in_the_home_folder(self):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(self.installed("/usr/share/applications/znanimetr.desktop"), encoding="utf-8")
+        self.assertIn("keyboard", entry["Desktop Entry"]["Actions"].split(";"))
+        action = entry["Desktop Action keyboard"]
+        self.assertEqual(action["Name"], "Знаниметр (управление с клавиатуры)")
+        self.assertEqual(shlex.split(action["Exec"]), ["sh", "-c", "cd && exec znanimetr --accessible"])
 
     def test_the_menus_check_action_asks_for_a_test_in_the_home_folder(self):
         entry = configparser.ConfigParser(interpolation=None)

@@ -1,0 +1,104 @@
+"""Stress: thirty quizzes answered at once, each on a desktop of its own, while a parallel build
+of the program loads the processors and the disk; none loses an answer."""
+
+import argparse
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+import desktop
+from desktop import Desktop, Program
+from test_desktop_edges import SAME_ANSWERS, results_shape
+from test_program import SUMMARY_COUNT, SUMMARY_GRADE, test_file
+
+ARGS = None
+QUIZZES = 30
+# A loaded machine is slow at everything: each step may take this long.
+desktop.TIMEOUT = 90.0
+
+
+class Build:
+    """The program's sources built from the start again and again (no compiler cache) in a
+    folder of their own, one job a core (four at the most, so that a shared machine stays
+    usable), until stopped."""
+
+    def __init__(self, source):
+        self.folder = tempfile.mkdtemp(prefix="znanimetr-load-")
+        subprocess.run(["cmake", "-S", source, "-B", self.folder, "-DCMAKE_BUILD_TYPE=Debug",
+                        "-DCMAKE_CXX_COMPILER_LAUNCHER="], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        jobs = str(min(len(os.sched_getaffinity(0)), 4))
+        # A session of its own: the build's compilers end with it.
+        self.process = subprocess.Popen(
+            ["sh", "-c", 'while cmake --build "$0" -j "$1" --clean-first; do :; done', self.folder, jobs],
+            start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Under way: the compilers are writing.
+        desktop.wait_until(lambda: glob.glob(os.path.join(self.folder, "**", "*.o"), recursive=True),
+                           "the build's first object file")
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class StressTest(unittest.TestCase):
+    maxDiff = None
+
+    def test_thirty_quizzes_answered_at_once_under_load(self):
+        build = Build(ARGS.source)
+        self.addCleanup(build.stop)
+        positions = (3, 1, 4, 2)
+        # Every quiz has its name given before any is answered: then all answer at once.
+        named = threading.Barrier(QUIZZES, timeout=desktop.TIMEOUT * 3)
+        outcomes = [None] * QUIZZES
+
+        def quiz(number):
+            name = f"Pupil{number:02}"
+            own = program = None
+            try:
+                try:
+                    own = Desktop()
+                    program = Program(own, ARGS.program, ARGS.shots, f"stress-{number}",
+                                      {"test.txt": test_file(5, 4, SAME_ANSWERS)})
+                    program.load("test.txt", name)
+                finally:
+                    # Passed once in any case, so that the others are not kept waiting.
+                    named.wait()
+                for position in positions:
+                    program.choose(position)
+                    program.click_next()
+                outcomes[number] = results_shape(program.finish(name))
+            except Exception as error:  # told in the outcome; the others go on
+                outcomes[number] = f"{type(error).__name__}: {error}"
+            finally:
+                if program:
+                    program.stop()
+                if own:
+                    own.close()
+
+        threads = [threading.Thread(target=quiz, args=(number,)) for number in range(QUIZZES)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(build.process.poll(), None, "the build failed: no load at the end")
+        expected = (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE])
+        lost = {number: outcome for number, outcome in enumerate(outcomes) if outcome != expected}
+        self.assertEqual(lost, {})
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    for option in ("--program", "--shots", "--source"):
+        parser.add_argument(option, required=True)
+    ARGS, rest = parser.parse_known_args()
+    result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
+    sys.exit(0 if result.wasSuccessful() else 1)

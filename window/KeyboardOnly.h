@@ -1,0 +1,14 @@
+// Form1 for pupils who cannot use a mouse: after each new question the focus is on the first
+// answer, unchecked and framed; Up and Down move among the answers and check the one they
+// reach, Space checks the focused one, the digits 1-4 check the answer in that place, and
+// Enter, once an answer is chosen, does what a click on Button1 does.
+#pragma once
+
+#include "quiz/Unit1.h"
+
+namespace window {
+
+// Turns `form` (as createForm1 made it) to the keyboard-only mode.
+void useKeyboardOnly(quiz::TForm1& form);
+
+} // namespace window
