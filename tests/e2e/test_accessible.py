@@ -2,13 +2,12 @@
 gets through AT-SPI (run inside a D-Bus session of its own), the keyboard-only mode, and the
 window at twice the resolution."""
 
-import os
 import re
-import subprocess
 import time
 import unittest
 
 from desktop import Desktop, Program, bare_area, centre_of, designed_place, run_suite, wait_until
+from screen_reader import ScreenReader
 from test_desktop_edges import SAME_ANSWERS, results_shape
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, WHOLE_TEST, stored_text, test_file
 
@@ -19,66 +18,6 @@ DESKTOP = None
 def as_shown(text):
     """A label's text as drawn: each "&" marker dropped ("&&" shows one), CR a space."""
     return re.sub(r"&(.?)", r"\1", stored_text(text)).replace("\r", " ")
-
-
-class ScreenReader:
-    """The accessibility bus of this session and the tree that a screen reader reads."""
-
-    def __init__(self):
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            raise unittest.SkipTest("no D-Bus session: run the suite under dbus-run-session")
-        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        import pyatspi  # the system's Python, after the bus is up
-        from gi.repository import GLib
-        self.pyatspi = pyatspi
-        self.context = GLib.MainContext.default()
-        self.events = []
-        self.listener = lambda event: self.events.append(
-            (event.type, event.source.getRoleName(), event.source.name, event.detail1))
-        for kind in ("object:property-change:accessible-name", "object:state-changed:focused"):
-            pyatspi.Registry.registerEventListener(self.listener, kind)
-
-    def close(self):
-        self.pyatspi.Registry.deregisterEventListener(self.listener)
-        self.bus.terminate()
-        self.bus.wait(timeout=5)
-
-    def pump(self):
-        """Takes in the events that have come."""
-        while self.context.iteration(False):
-            pass
-
-    def application(self, pid):
-        desktop = self.pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            application = desktop.getChildAtIndex(i)
-            if application is not None and application.get_process_id() == pid:
-                return application
-        return None
-
-    def showing(self, root):
-        """Every object under `root` that shows, as (role, name, object)."""
-        found = []
-
-        def walk(node):
-            for i in range(node.childCount):
-                child = node.getChildAtIndex(i)
-                if child is None:
-                    continue
-                if child.getState().contains(self.pyatspi.STATE_SHOWING):
-                    found.append((child.getRoleName(), child.name, child))
-                walk(child)
-        walk(root)
-        return found
-
-    def labelled_by(self, accessible):
-        """The names of the objects that `accessible` is labelled by."""
-        names = []
-        for relation in accessible.getRelationSet():
-            if relation.getRelationType() == self.pyatspi.RELATION_LABELLED_BY:
-                names += [relation.getTarget(i).name for i in range(relation.getNTargets())]
-        return names
 
 
 class AccessibleTest(unittest.TestCase):
