@@ -2,13 +2,12 @@
 gets through AT-SPI (run inside a D-Bus session of its own), the keyboard-only mode, and the
 window at twice the resolution."""
 
-import os
 import re
-import subprocess
 import time
 import unittest
 
 from desktop import Desktop, Program, bare_area, centre_of, designed_place, run_suite, wait_until
+from screen_reader import ScreenReader
 from test_desktop_edges import SAME_ANSWERS, results_shape
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, WHOLE_TEST, stored_text, test_file
 
@@ -21,66 +20,6 @@ def as_shown(text):
     return re.sub(r"&(.?)", r"\1", stored_text(text)).replace("\r", " ")
 
 
-class ScreenReader:
-    """The accessibility bus of this session and the tree that a screen reader reads."""
-
-    def __init__(self):
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            raise unittest.SkipTest("no D-Bus session: run the suite under dbus-run-session")
-        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        import pyatspi  # the system's Python, after the bus is up
-        from gi.repository import GLib
-        self.pyatspi = pyatspi
-        self.context = GLib.MainContext.default()
-        self.events = []
-        self.listener = lambda event: self.events.append(
-            (event.type, event.source.getRoleName(), event.source.name, event.detail1))
-        for kind in ("object:property-change:accessible-name", "object:state-changed:focused"):
-            pyatspi.Registry.registerEventListener(self.listener, kind)
-
-    def close(self):
-        self.pyatspi.Registry.deregisterEventListener(self.listener)
-        self.bus.terminate()
-        self.bus.wait(timeout=5)
-
-    def pump(self):
-        """Takes in the events that have come."""
-        while self.context.iteration(False):
-            pass
-
-    def application(self, pid):
-        desktop = self.pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            application = desktop.getChildAtIndex(i)
-            if application is not None and application.get_process_id() == pid:
-                return application
-        return None
-
-    def showing(self, root):
-        """Every object under `root` that shows, as (role, name, object)."""
-        found = []
-
-        def walk(node):
-            for i in range(node.childCount):
-                child = node.getChildAtIndex(i)
-                if child is None:
-                    continue
-                if child.getState().contains(self.pyatspi.STATE_SHOWING):
-                    found.append((child.getRoleName(), child.name, child))
-                walk(child)
-        walk(root)
-        return found
-
-    def labelled_by(self, accessible):
-        """The names of the objects that `accessible` is labelled by."""
-        names = []
-        for relation in accessible.getRelationSet():
-            if relation.getRelationType() == self.pyatspi.RELATION_LABELLED_BY:
-                names += [relation.getTarget(i).name for i in range(relation.getNTargets())]
-        return names
-
-
 class AccessibleTest(unittest.TestCase):
     def start(self, files, arguments=(), env=None):
         program = Program(DESKTOP, ARGS.program, ARGS.shots, self.id().split(".")[-1], files,
@@ -91,11 +30,19 @@ class AccessibleTest(unittest.TestCase):
     def test_1_a_screen_reader_hears_each_question_and_its_answers(self):
         reader = ScreenReader()
         self.addCleanup(reader.close)
+        # Always, and in the keyboard-only mode too, where the focus on the first answer is told.
+        for arguments in ([], ["--accessible"]):
+            with self.subTest(arguments=arguments):
+                self.hear_the_quiz(reader, arguments)
+                reader.events.clear()
+
+    def hear_the_quiz(self, reader, arguments):
         blocks = WHOLE_TEST
         questions = {as_shown(block[0]): [as_shown(a) for a in block[1:]] for block in blocks}
-        program = self.start({"test.txt": test_file(6, 3, blocks)}, ["--accessible"],
+        program = self.start({"test.txt": test_file(6, 3, blocks)}, arguments,
                              {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         application = wait_until(lambda: reader.application(program.process.pid), "the program on the bus")
+        keyboard = "--accessible" in arguments
         program.answer_input("test.txt")
         program.key("Return")
         program.answer_input("Petrov")
@@ -123,17 +70,26 @@ class AccessibleTest(unittest.TestCase):
                     self.assertEqual(counts, ["Правильных ответов: 0"])
                 self.assertCountEqual(set(labels) - set(counts), answers)
                 self.assertIn(("push button", "Дальше"), [(role, name) for role, name, _ in objects])
-                # What makes it spoken: the headline's new name, the focus on the first answer.
+                # What makes it spoken: the headline's new name; in the keyboard-only mode, the
+                # focus coming to the first answer.
                 wait_until(lambda: reader.pump() or any(
                     kind.endswith("accessible-name") and name == headline for kind, _, name, _ in reader.events),
                     "the new question to be told")
-                focused = [name for name, node in radios
-                           if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
-                top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
-                    reader.pyatspi.DESKTOP_COORDS).y)
-                self.assertEqual(focused, [top[0]])
+                if keyboard:
+                    top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
+                        reader.pyatspi.DESKTOP_COORDS).y)[0]
+                    focused = [name for name, node in radios
+                               if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
+                    self.assertEqual(focused, [top])
+                    wait_until(lambda: reader.pump() or (
+                        "object:state-changed:focused", "radio button", top, 1) in reader.events,
+                        "the focus on the first answer to be told")
                 reader.events.clear()
-                program.key("Down", "Return")
+                if keyboard:
+                    program.key("Down", "Return")
+                else:
+                    program.choose(1)
+                    program.click_next()
         program.finish("Petrov")
 
     def test_2_the_keyboard_alone_takes_the_quiz(self):

@@ -3,7 +3,6 @@ choosers and the check window of --check-window and --journal-window speak Russi
 screen reader reads them (AT-SPI, in this suite's own D-Bus session), while the quiz's window
 keeps its own texts. Screenshots of the choosers are kept."""
 
-import copy
 import os
 import shlex
 import shutil
@@ -12,6 +11,7 @@ import tempfile
 import unittest
 
 from desktop import Program, run_suite, wait_until
+from screen_reader import ScreenReader
 from test_journal_page import read_test, write_class
 
 ARGS = None
@@ -37,87 +37,15 @@ BROKEN_KINDS = {"ошибка: пустая строка на месте воп�
 def russian(env, locales):
     """A Russian desktop session: the system's language ru_RU.UTF-8 (compiled into `locales`,
     as a Russian system has it), no C locale over it, Qt's accessibility on."""
-    env = dict(env, LANG="ru_RU.UTF-8", LOCPATH=locales, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-        env.pop(name, None)
-    return env
-
-
-class ScreenReader:
-    """The accessibility bus of this session: what a screen reader reads of a program."""
-
-    def __init__(self, env):
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            raise unittest.SkipTest("no D-Bus session: run the suite under dbus-run-session")
-        # The bus's socket in a folder of its own: another suite's bus never takes its place.
-        self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-at-spi-")
-        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    env=dict(env, XDG_RUNTIME_DIR=self.folder),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # AT-SPI's binding gives up at once on a bus that is not there yet.
-        wait_until(self.bus_is_up, "the accessibility bus")
-        import pyatspi  # the system's Python, after the bus is up
-        from gi.repository import GLib
-        self.pyatspi = pyatspi
-        self.gone = GLib.GError
-
-    @staticmethod
-    def bus_is_up():
-        """Whether the launcher holds its name on the session bus (asked without starting
-        one) and tells the accessibility bus's address."""
-        def call(*words):
-            return subprocess.run(["dbus-send", "--session", "--print-reply", *words],
-                                  capture_output=True, text=True, timeout=10).stdout
-        owned = call("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                     "string:org.a11y.Bus")
-        return "boolean true" in owned and "unix:" in call("--dest=org.a11y.Bus", "/org/a11y/bus",
-                                                           "org.a11y.Bus.GetAddress")
-
-    def close(self):
-        self.bus.terminate()
-        self.bus.wait(timeout=5)
-        shutil.rmtree(self.folder, True)
-
-    def showing(self, pid):
-        """Every object of the program `pid` that shows, as (role, name, object)."""
-        found = []
-
-        def walk(node):
-            for i in range(node.childCount):
-                # An object may go while it is read (a window closing, the table filled anew):
-                # what is left of it is passed over, and the next look sees the new state.
-                try:
-                    child = node.getChildAtIndex(i)
-                    if child is None:
-                        continue
-                    if child.getState().contains(self.pyatspi.STATE_SHOWING):
-                        found.append((child.getRoleName(), child.name, child))
-                    walk(child)
-                except self.gone:
-                    continue
-        desktop = self.pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            application = desktop.getChildAtIndex(i)
-            if application is not None and application.get_process_id() == pid:
-                walk(application)
-        return found
-
-    def names(self, pid, *roles):
-        return {name for role, name, _ in self.showing(pid) if role in roles}
-
-    def press(self, pid, name):
-        """Presses the push button `name` as a screen reader's user would."""
-        for role, shown, node in self.showing(pid):
-            if role == "push button" and shown == name:
-                node.do_action(0)
-                return
-        raise AssertionError(f"no button «{name}»")
+    # Empty is unset to the C library and to Qt, and stays so over another environment.
+    return dict(env, LANG="ru_RU.UTF-8", LC_ALL="", LC_MESSAGES="", LANGUAGE="", LOCPATH=locales,
+                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
 
 class TeacherWindows(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.reader = ScreenReader(DESKTOP.env)
+        cls.reader = ScreenReader()
         # The locale in a folder of the suite's own: the machine's locales stay as they are.
         cls.locales = tempfile.mkdtemp(prefix="znanimetr-e2e-locales-")
         subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(cls.locales, "ru_RU.UTF-8")],
@@ -239,9 +167,7 @@ class TeacherWindows(unittest.TestCase):
         self.assertFalse(os.path.exists(self.opened))
 
     def test_the_quiz_keeps_its_own_texts(self):
-        desktop = copy.copy(DESKTOP)
-        desktop.env = self.env
-        program = Program(desktop, ARGS.program, ARGS.shots, "teacher-quiz-ru", folder=self.work)
+        program = Program(DESKTOP, ARGS.program, ARGS.shots, "teacher-quiz-ru", folder=self.work, env=self.env)
         self.addCleanup(program.stop)
         pid = program.process.pid
         wait_until(lambda: "Ввод данных" in self.reader.names(pid, "dialog"), "the prompt on the bus")
