@@ -93,7 +93,7 @@ class AccessibleTest(unittest.TestCase):
         program.finish("Petrov")
 
     def test_2_the_keyboard_alone_takes_the_quiz(self):
-        program = self.start({"test.txt": test_file(5, 3, SAME_ANSWERS)}, ["--accessible"])
+        program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, ["--accessible"])
         program.answer_input("test.txt")
         program.key("Return")  # Button1 has the focus at start
         program.answer_input("Petrov")
@@ -121,7 +121,9 @@ class AccessibleTest(unittest.TestCase):
             values = [lightness(k) for k in range(2, 5)]
             return max(values) - min(values) < 0.01
 
-        for keys, checked in ((["Down"], 2), (["3"], 3), (["space"], 1)):
+        # Up from the first answer goes round to the last; Space checks the focused one.
+        steps = ((["Down"], 2), (["3"], 3), (["Up"], 4), (["space"], 1))
+        for number, (keys, checked) in enumerate(steps, 1):
             with self.subTest(keys=keys):
                 wait_until(lambda: framed(1) and not any(framed(k) for k in range(2, 5)),
                            "the focus frame on the first answer")
@@ -131,10 +133,10 @@ class AccessibleTest(unittest.TestCase):
                 program.key(*keys)
                 wait_until(lambda: only_checked(checked), f"answer {checked} to be checked")
                 program.key("Return")
-                if checked != 1:
+                if number < len(steps):
                     wait_until(lambda: program.pixels("Label1") != before, "the next question")
         results = program.finish("Petrov")
-        self.assertEqual(results_shape(results), (3, [True] * 3, [SUMMARY_COUNT, SUMMARY_GRADE]))
+        self.assertEqual(results_shape(results), (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
     def test_2_enter_does_nothing_until_an_answer_is_chosen(self):
         program = self.start({"test.txt": test_file(5, 2, SAME_ANSWERS)}, ["--accessible"])
