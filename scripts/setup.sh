@@ -33,7 +33,7 @@ fi
 #            test frameworks, X and Wayland servers and the tools that drive the program,
 #            validators, linters, readers of what it writes.
 build_packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xinput-dev libxlsxwriter-dev"
-run_packages="fonts-liberation fonts-urw-base35 fonts-texgyre qt6-translations-l10n qt6-wayland xdg-utils"
+run_packages="fonts-liberation fonts-urw-base35 qt6-translations-l10n qt6-wayland xdg-utils"
 package_packages="dpkg-dev file"
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \

@@ -2,14 +2,13 @@
 
 #include "runtime/Cp1251.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <vector>
+#include <iterator>
+#include <utility>
 
 namespace vcl {
 
@@ -31,38 +30,22 @@ std::string fromQString(const QString& text)
     return bytes;
 }
 
-// Installed faces nearest to the designed ones, best first. Liberation Serif has the metrics
-// of Times New Roman. Z003 is a chancery face like Monotype Corsiva, with Cyrillic letters;
-// "[UKWN]" is the foundry of its OpenType file; without it Qt opens one of its Type 1 files.
-// TeX Gyre Chorus has no Cyrillic letters. "Sans Serif", Qt's default face here, is an alias
-// that fontconfig resolves to DejaVu Sans on Debian.
+// The installed face that stands in for a designed one; the set-up installs each. Liberation
+// Serif has the metrics of Times New Roman. Z003 is a chancery face like Monotype Corsiva, with
+// Cyrillic letters; "[UKWN]" is the foundry of its OpenType file; without it Qt opens one of
+// its Type 1 files. "Sans Serif", Qt's default face here, is an alias that fontconfig resolves
+// to DejaVu Sans on Debian. Only names are compared: asking the font database which faces are
+// installed would load it, and fontconfig with it, before the window is shown.
 QString installedFamily(const QString& family)
 {
-    struct Faces {
-        QString family;
-        std::vector<QString> installed;
+    static const std::pair<QString, QString> kFaces[] = {
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("Monotype Corsiva"), QStringLiteral("Z003 [UKWN]")},
+        {QStringLiteral("Sans Serif"), QStringLiteral("DejaVu Sans")},
     };
-    static const Faces kFaces[] = {
-        {QStringLiteral("Times New Roman"), {QStringLiteral("Liberation Serif")}},
-        {QStringLiteral("Monotype Corsiva"),
-         {QStringLiteral("Z003 [UKWN]"), QStringLiteral("Z003"), QStringLiteral("TeX Gyre Chorus")}},
-        {QStringLiteral("Sans Serif"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}},
-    };
-    static std::map<QString, QString> chosen;
-    if (const auto known = chosen.find(family); known != chosen.end())
-        return known->second;
-
-    QString installed = family;
-    for (const Faces& faces : kFaces) {
-        if (family != faces.family)
-            continue;
-        const QStringList families = QFontDatabase::families();
-        const auto found = std::find_if(faces.installed.begin(), faces.installed.end(),
-                                        [&](const QString& face) { return families.contains(face); });
-        if (found != faces.installed.end())
-            installed = *found;
-    }
-    return chosen.emplace(family, installed).first->second;
+    const auto found = std::find_if(std::begin(kFaces), std::end(kFaces),
+                                    [&](const auto& faces) { return faces.first == family; });
+    return found == std::end(kFaces) ? family : found->second;
 }
 
 QColor toQColor(TColor color)

@@ -18,8 +18,8 @@ QString toQString(std::string_view cp1251);
 std::string fromQString(const QString& text);
 
 QColor toQColor(TColor color);
-// A family by the name of an installed face: asking Qt for a family that is not installed
-// starts a search for a fallback face. Unknown names stay as they are.
+// The family of the installed face that stands in for a designed one: asking Qt for a family
+// that is not installed starts a search for a fallback face. Unknown names stay as they are.
 QString installedFamily(const QString& family);
 QFont toQFont(const TFont& font);
 

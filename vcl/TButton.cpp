@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include <optional>
+
 namespace vcl {
 namespace {
 
@@ -18,7 +20,27 @@ public:
     {
     }
 
+    // Qt tells a screen reader of every new text, and asking the first time whether one
+    // listens connects to the session bus: a caption given before the button is first shown
+    // is set at that show, after the window is mapped.
+    void setCaption(const QString& caption)
+    {
+        if (isVisible())
+            setText(caption);
+        else
+            m_pendingCaption = caption;
+    }
+
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (m_pendingCaption) {
+            setText(*m_pendingCaption);
+            m_pendingCaption.reset();
+        }
+        QPushButton::showEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QPushButton::paintEvent(event);
@@ -47,6 +69,7 @@ protected:
 
 private:
     const TButton& m_button;
+    std::optional<QString> m_pendingCaption;
 
     static bool isMouseButtonEvent(QEvent::Type type)
     {
@@ -82,7 +105,7 @@ void TButton::setDefault(bool isDefault)
 void TButton::setCaption(const std::string& caption)
 {
     m_caption = caption;
-    static_cast<QPushButton*>(widget())->setText(toQString(caption));
+    static_cast<ButtonWidget*>(widget())->setCaption(toQString(caption));
 }
 
 } // namespace vcl

@@ -8,17 +8,17 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace vcl {
 
-// Watches the form's window, client area, viewport and controls: activation, the keys the
-// form handles itself, and clicks on the bare area.
+// Watches the form's window, client area, viewport and controls: the window's size and
+// activation, the keys the form handles itself, and clicks on the bare area.
 class FormEvents : public QObject {
 public:
     explicit FormEvents(TForm& form)
@@ -30,6 +30,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == m_form.m_window)
+                m_form.m_scrollArea->resize(static_cast<QResizeEvent*>(event)->size());
+            return false;
         case QEvent::WindowActivate:
             if (watched == m_form.m_window)
                 m_form.activated();
@@ -85,9 +89,8 @@ TForm::TForm()
     , m_events(new FormEvents(*this))
 {
     m_events->setParent(m_window);
-    auto* layout = new QVBoxLayout(m_window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scrollArea);
+    // The scroll area fills the window; not through a layout, whose size hints would load the
+    // fonts before the window is shown.
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidget(m_client);
@@ -143,9 +146,14 @@ void TForm::show()
     const auto first = std::find_if(order.begin(), order.end(), [](TControl* control) {
         return control->isTabStop() && control->visible() && control->enabled();
     });
+    // The window is mapped before its controls are shown and polished, as a window without
+    // controls is: the first show of a control is also when Qt first asks whether a screen
+    // reader listens, which connects to the session bus and waits for it.
+    m_scrollArea->hide();
+    m_window->show();
+    m_scrollArea->show();
     if (first != order.end())
         (*first)->widget()->setFocus(Qt::OtherFocusReason);
-    m_window->show();
     // Without a window manager a plain show() activates nothing and typed keys are lost.
     m_window->activateWindow();
 }

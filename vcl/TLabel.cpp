@@ -77,9 +77,11 @@ protected:
 
 private:
     // The label's name and that of the control it names, for a screen reader listening.
+    // Before the window is shown there is nothing to tell, and asking whether one listens
+    // would connect to the session bus before the window is mapped.
     void nameChanged()
     {
-        if (!QAccessible::isActive())
+        if (!window()->isVisible() || !QAccessible::isActive())
             return;
         for (QWidget* named : {static_cast<QWidget*>(this), m_labelled.data()}) {
             if (!named)

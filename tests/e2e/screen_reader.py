@@ -30,10 +30,15 @@ class ScreenReader:
         self.gone = GLib.GError
         self.context = GLib.MainContext.default()
         self.events = []
-        self.listener = lambda event: self.events.append(
-            (event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        self.listener = self.heard
         for kind in ("object:property-change:accessible-name", "object:state-changed:focused"):
             pyatspi.Registry.registerEventListener(self.listener, kind)
+
+    def heard(self, event):
+        try:
+            self.events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        except self.gone:  # an object gone by the time its event is read: nothing to tell
+            pass
 
     @staticmethod
     def bus_is_up():

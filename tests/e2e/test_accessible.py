@@ -30,11 +30,19 @@ class AccessibleTest(unittest.TestCase):
     def test_1_a_screen_reader_hears_each_question_and_its_answers(self):
         reader = ScreenReader()
         self.addCleanup(reader.close)
+        # Always, and in the keyboard-only mode too, where the focus on the first answer is told.
+        for arguments in ([], ["--accessible"]):
+            with self.subTest(arguments=arguments):
+                self.hear_the_quiz(reader, arguments)
+                reader.events.clear()
+
+    def hear_the_quiz(self, reader, arguments):
         blocks = WHOLE_TEST
         questions = {as_shown(block[0]): [as_shown(a) for a in block[1:]] for block in blocks}
-        program = self.start({"test.txt": test_file(6, 3, blocks)}, ["--accessible"],
+        program = self.start({"test.txt": test_file(6, 3, blocks)}, arguments,
                              {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         application = wait_until(lambda: reader.application(program.process.pid), "the program on the bus")
+        keyboard = "--accessible" in arguments
         program.answer_input("test.txt")
         program.key("Return")
         program.answer_input("Petrov")
@@ -62,21 +70,30 @@ class AccessibleTest(unittest.TestCase):
                     self.assertEqual(counts, ["Правильных ответов: 0"])
                 self.assertCountEqual(set(labels) - set(counts), answers)
                 self.assertIn(("push button", "Дальше"), [(role, name) for role, name, _ in objects])
-                # What makes it spoken: the headline's new name, the focus on the first answer.
+                # What makes it spoken: the headline's new name; in the keyboard-only mode, the
+                # focus coming to the first answer.
                 wait_until(lambda: reader.pump() or any(
                     kind.endswith("accessible-name") and name == headline for kind, _, name, _ in reader.events),
                     "the new question to be told")
-                focused = [name for name, node in radios
-                           if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
-                top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
-                    reader.pyatspi.DESKTOP_COORDS).y)
-                self.assertEqual(focused, [top[0]])
+                if keyboard:
+                    top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
+                        reader.pyatspi.DESKTOP_COORDS).y)[0]
+                    focused = [name for name, node in radios
+                               if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
+                    self.assertEqual(focused, [top])
+                    wait_until(lambda: reader.pump() or (
+                        "object:state-changed:focused", "radio button", top, 1) in reader.events,
+                        "the focus on the first answer to be told")
                 reader.events.clear()
-                program.key("Down", "Return")
+                if keyboard:
+                    program.key("Down", "Return")
+                else:
+                    program.choose(1)
+                    program.click_next()
         program.finish("Petrov")
 
     def test_2_the_keyboard_alone_takes_the_quiz(self):
-        program = self.start({"test.txt": test_file(5, 3, SAME_ANSWERS)}, ["--accessible"])
+        program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, ["--accessible"])
         program.answer_input("test.txt")
         program.key("Return")  # Button1 has the focus at start
         program.answer_input("Petrov")
@@ -104,7 +121,9 @@ class AccessibleTest(unittest.TestCase):
             values = [lightness(k) for k in range(2, 5)]
             return max(values) - min(values) < 0.01
 
-        for keys, checked in ((["Down"], 2), (["3"], 3), (["space"], 1)):
+        # Up from the first answer goes round to the last; Space checks the focused one.
+        steps = ((["Down"], 2), (["3"], 3), (["Up"], 4), (["space"], 1))
+        for number, (keys, checked) in enumerate(steps, 1):
             with self.subTest(keys=keys):
                 wait_until(lambda: framed(1) and not any(framed(k) for k in range(2, 5)),
                            "the focus frame on the first answer")
@@ -114,10 +133,10 @@ class AccessibleTest(unittest.TestCase):
                 program.key(*keys)
                 wait_until(lambda: only_checked(checked), f"answer {checked} to be checked")
                 program.key("Return")
-                if checked != 1:
+                if number < len(steps):
                     wait_until(lambda: program.pixels("Label1") != before, "the next question")
         results = program.finish("Petrov")
-        self.assertEqual(results_shape(results), (3, [True] * 3, [SUMMARY_COUNT, SUMMARY_GRADE]))
+        self.assertEqual(results_shape(results), (4, [True] * 4, [SUMMARY_COUNT, SUMMARY_GRADE]))
 
     def test_2_enter_does_nothing_until_an_answer_is_chosen(self):
         program = self.start({"test.txt": test_file(5, 2, SAME_ANSWERS)}, ["--accessible"])

@@ -1,5 +1,6 @@
-"""Stress: thirty quizzes answered at once, each on a desktop of its own, while a parallel build
-of the program loads the processors and the disk; none loses an answer."""
+"""Stress: thirty quizzes answered at once, each on a desktop of its own, right after a
+Cyrillic name, while a parallel build of the program loads the processors and the disk; none
+loses an answer."""
 
 import argparse
 import glob
@@ -56,26 +57,32 @@ class StressTest(unittest.TestCase):
         build = Build(ARGS.source)
         self.addCleanup(build.stop)
         positions = (3, 1, 4, 2)
-        # Every quiz has its name given before any is answered: then all answer at once.
-        named = threading.Barrier(QUIZZES, timeout=desktop.TIMEOUT * 3)
+        # Every quiz asks for the name before any is given one: then all answer at once.
+        asked = threading.Barrier(QUIZZES, timeout=desktop.TIMEOUT * 3)
         outcomes = [None] * QUIZZES
 
         def quiz(number):
-            name = f"Pupil{number:02}"
             own = program = None
             try:
                 try:
                     own = Desktop()
                     program = Program(own, ARGS.program, ARGS.shots, f"stress-{number}",
                                       {"test.txt": test_file(5, 4, SAME_ANSWERS)})
-                    program.load("test.txt", name)
+                    program.answer_input("test.txt")
+                    program.click_next()
+                    own.xdotool("windowactivate", "--sync", program.wait_window(Program.INPUT_TITLE))
                 finally:
                     # Passed once in any case, so that the others are not kept waiting.
-                    named.wait()
+                    asked.wait()
+                # A Cyrillic name as xdotool types it (a burst of keymap changes that keeps
+                # the window managers busy), then the answers clicked at once, as in the
+                # fast quiz of test_desktop_edges; the Latin part makes sure of a name.
+                own.xdotool("type", "--delay", "5", f"Ученик {number:02} Pupil")
+                program.key("Return")
                 for position in positions:
                     program.choose(position)
                     program.click_next()
-                outcomes[number] = results_shape(program.finish(name))
+                outcomes[number] = results_shape(program.finish())
             except Exception as error:  # told in the outcome; the others go on
                 outcomes[number] = f"{type(error).__name__}: {error}"
             finally:
