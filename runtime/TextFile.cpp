@@ -299,16 +299,15 @@ std::size_t TextFile::convertLines(std::size_t start, std::size_t stop)
 
 void TextFile::skipHole() noexcept
 {
-    if (m_atEnd || m_readPos != m_readEnd || m_fileOffset >= m_readLimit)
+    // Not before the first read: a file without holes costs no more calls.
+    if (m_atEnd || m_readPos != m_readEnd || m_fileOffset == 0 || m_fileOffset >= m_readLimit)
         return;
     const auto here = static_cast<off_t>(m_fileOffset);
     off_t data = systemCalls().seek(m_fd, here, SEEK_DATA);
     if (data < 0 && errno == ENXIO) // holes to the end
         data = systemCalls().seek(m_fd, 0, SEEK_END);
-    if (data <= here) { // no holes here, or none that the file system tells of
-        systemCalls().seek(m_fd, here, SEEK_SET);
+    if (data <= here) // no hole here, or none the file system tells of
         return;
-    }
     const std::size_t next = std::min(static_cast<std::size_t>(data), m_readLimit);
     if (systemCalls().seek(m_fd, static_cast<off_t>(next), SEEK_SET) >= 0)
         m_fileOffset = next;
