@@ -11,6 +11,7 @@
 #include "runtime/TextFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -21,10 +22,14 @@ using texts::Count;
 using texts::Text;
 
 constexpr unsigned char kUnassignedCp1251 = 0x98;
-// How much the checker reads beyond the blocks and what came in with them, looking for lines
-// the quiz would not read.
+// How much the checker reads beyond the blocks, looking for lines the quiz would not read.
 constexpr std::size_t kTailRead = 64 * 1024;
+// How much of the blocks the checker reads, and how much of one line it looks into: far more
+// than any window shows, far less than a file of holes or of one endless line holds.
+constexpr std::size_t kBlocksRead = 16 * 1024 * 1024;
+constexpr std::size_t kLineLookedInto = 1024 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr int kCtrlZ = 0x1A;
 
 Diagnostic diagnosticFor(quiz::Refusal refusal)
 {
@@ -154,7 +159,9 @@ private:
         m_asked = *asked;
         if (const auto refusal = quiz::refusalFor(m_total, m_asked)) {
             const std::size_t line = *refusal == quiz::Refusal::TooManyQuestions ? m_totalLine : m_askedLine;
-            if (isBlankFile())
+            if (const auto control = controlByteOfBlankFile())
+                report(control->line, Diagnostic::ForeignByte, texts::foreignBytes(control->byte, 0));
+            else if (isBlankFile())
                 report(m_totalLine, Diagnostic::EmptyFile, texts::emptyFile());
             else
                 report(line, diagnosticFor(*refusal),
@@ -169,13 +176,15 @@ private:
     // what follows them, no more than a bounded tail.
     bool bufferBlocks()
     {
+        m_file.stopReadingAfter(kBlocksRead);
         try {
             quiz::bufferBlocks(m_file, m_total);
         } catch (const runtime::EInOutError& failure) {
             report(m_file.lineNumber(), Diagnostic::ReadFailed, texts::readFailed(failure.what()));
             return false;
         }
-        m_file.stopReadingAfter(kTailRead);
+        m_blocksCut = m_file.stoppedAtLimit();
+        m_file.stopReadingAfter(m_blocksCut ? 0 : kTailRead);
         m_readAsCp1251 = !m_file.convertedFromUtf8();
         m_report.readAsUtf8 = m_file.convertedFromUtf8();
         std::map<std::size_t, std::vector<char32_t>> named;
@@ -193,38 +202,75 @@ private:
     {
         if (!bufferBlocks())
             return;
+        readEachBlock();
+        reportLongLines();
+    }
+
+    void readEachBlock()
+    {
         for (std::int32_t block = 1; block <= m_total; ++block) {
             const quiz::Block read = quiz::readBlock(m_file);
             if (!read.question.present) {
-                reportFewerBlocks(block - 1);
+                if (!m_blocksCut)
+                    reportFewerBlocks(block - 1);
                 return;
             }
             m_lines.push_back(read.question);
-            checkText(read.question, Text::question(block));
-            checkQuestion(read.question, block);
+            if (!isTooLong(read.question)) {
+                checkText(read.question, Text::question(block));
+                checkQuestion(read.question, block);
+            }
             for (int k = 0; k < quiz::kAnswersPerQuestion; ++k) {
                 const Line& answer = read.answers[k];
                 if (!answer.present) {
+                    if (m_blocksCut)
+                        return;
                     report(answer.number, Diagnostic::EndsInsideBlock, texts::endsInsideBlock(block, k + 1));
                     if (block < m_total)
                         reportFewerBlocks(block - 1);
                     return;
                 }
                 m_lines.push_back(answer);
+                if (isTooLong(answer))
+                    continue;
                 checkText(answer, Text::answer(block, k + 1));
                 if (const auto cut = m_labels.answerCut(answer.text))
                     report(answer.number, Diagnostic::TextCut, texts::cut(Text::answer(block, k + 1), *cut));
             }
             checkAnswers(read.answers);
         }
-        if (m_total >= 0) // a negative count is refused already; it has no "after"
+        if (m_total >= 0 && !m_blocksCut) // a negative count is refused already; it has no "after"
             readExtraLines();
+    }
+
+    // A line too long to look into is not checked but reported, with the others, by
+    // reportLongLines.
+    bool isTooLong(const Line& line)
+    {
+        if (line.text.size() <= kLineLookedInto)
+            return false;
+        m_longLines.push_back(line);
+        return true;
+    }
+
+    // The lines too long to look into, and the one that the blocks' reading stopped in.
+    void reportLongLines()
+    {
+        const Line* const cut = m_blocksCut && !m_lines.empty() ? &m_lines.back() : nullptr;
+        for (const Line& line : m_longLines) {
+            if (cut == nullptr || line.number != cut->number)
+                report(line.number, Diagnostic::LineTooLong,
+                       texts::lineTooLong(line.text.size(), false, kLineLookedInto));
+        }
+        if (cut != nullptr)
+            report(cut->number, Diagnostic::LineTooLong,
+                   texts::lineTooLong(cut->text.size(), true, kLineLookedInto));
     }
 
     // A line left out or one too many: said where it is instead of only at the end it shifts.
     void reportShift()
     {
-        if (!m_report.outline)
+        if (!m_report.outline || m_blocksCut)
             return;
         const auto shift = findShift(m_lines, m_total);
         if (!shift)
@@ -250,18 +296,40 @@ private:
                            [&](const Line& line) { return line.number == number && trimmed(line.text).empty(); });
     }
 
-    // Whether the file holds nothing but blanks and line ends (it is looked at only when both
-    // counts read as 0 on one line, which is where the end of the file left them).
+    // Whether the quiz read to the end of the file for its counts: both read as 0 on one line,
+    // and the file holds only bytes 0..32.
+    bool countsAtEnd() const { return m_total == 0 && m_asked == 0 && m_totalLine == m_askedLine; }
+
+    // In a file that holds only bytes 0..32, the first that is not a blank or a line end (a
+    // zero byte, another control byte), and its line; looked for in the file's first bytes.
+    struct ControlByte {
+        unsigned char byte;
+        std::size_t line;
+    };
+    std::optional<ControlByte> controlByteOfBlankFile() const
+    {
+        if (!countsAtEnd())
+            return std::nullopt;
+        std::ifstream file(m_path, std::ios::binary);
+        std::size_t line = 1;
+        for (std::size_t read = 0; read < kTailRead; ++read) {
+            const int c = file.get();
+            if (c == EOF)
+                break;
+            if (c == '\n')
+                ++line;
+            else if (c != ' ' && c != '\t' && c != '\r' && c != kCtrlZ)
+                return ControlByte{static_cast<unsigned char>(c), line};
+        }
+        return std::nullopt;
+    }
+
+    // Whether the file holds nothing but blanks and line ends: none but those in its first
+    // bytes, and no more of it.
     bool isBlankFile() const
     {
-        if (m_total != 0 || m_asked != 0 || m_totalLine != m_askedLine)
-            return false;
-        std::ifstream file(m_path, std::ios::binary);
-        for (int c; (c = file.get()) != EOF;) {
-            if (c > ' ')
-                return false;
-        }
-        return true;
+        std::error_code error;
+        return countsAtEnd() && std::filesystem::file_size(m_path, error) <= kTailRead && !error;
     }
 
     // A count already refused as too large says all there is to say about it.
@@ -425,6 +493,9 @@ private:
     // The lines from the first question on, as read.
     std::vector<Line> m_lines;
     std::size_t m_linesAfterLastBlock = 0;
+    // Whether the blocks did not end within what the checker reads of them.
+    bool m_blocksCut = false;
+    std::vector<Line> m_longLines;
     std::map<std::string, std::size_t> m_questionLines;
     std::size_t m_foreignByteLine = 0;
     unsigned char m_foreignByte = 0;

@@ -380,6 +380,19 @@ std::string foreignBytes(unsigned char byte, std::size_t otherLines)
            + more;
 }
 
+std::string lineTooLong(std::size_t bytes, bool more, std::size_t lookedInto)
+{
+    const std::string size = counted(static_cast<std::int64_t>(bytes), "байт", "байта", "байт");
+    const std::string length = more ? "строка не кончается и через " + size : "в строке " + size;
+    const std::string unread = more ? "дальше проверка файл не читает"
+                                    : "строк длиннее "
+                                          + counted(static_cast<std::int64_t>(lookedInto), "байта", "байт",
+                                                    "байт")
+                                          + " проверка не разбирает";
+    return length + ": столько текста не покажет ни одно поле окна, и " + unread
+           + "; похоже, это не текстовый файл или он испорчен; сохраните тест заново как текст";
+}
+
 std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown,
                              std::size_t otherLines)
 {

@@ -61,6 +61,9 @@ std::string notInCp1251(const std::vector<Character>& missing);
 // A character of a file read as UTF-8 that Windows-1251 lacks: the pupils see "?".
 std::string unmappedCharacter(char32_t code);
 std::string foreignBytes(unsigned char byte, std::size_t otherLines);
+// A line of `bytes` bytes, or of more when `more` (the checker read no further), not looked
+// into: longer than `lookedInto`.
+std::string lineTooLong(std::size_t bytes, bool more, std::size_t lookedInto);
 std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown,
                              std::size_t otherLines);
 

@@ -26,8 +26,9 @@ int renameWithoutReplacing(const char* from, const char* to)
 
 const SystemCalls& realSystemCalls()
 {
-    static const SystemCalls calls{openFile, ::read, ::write, ::close, ::fstat, lockFile,
-                                   renameWithoutReplacing, ::link, ::unlink};
+    static const SystemCalls calls{
+        openFile, ::read,   ::write, ::close, ::fstat, lockFile, renameWithoutReplacing,
+        ::link,   ::unlink, ::lseek};
     return calls;
 }
 

@@ -20,6 +20,8 @@ struct SystemCalls {
     int (*renameNoReplace)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    // lseek; SEEK_DATA finds where a file's holes end.
+    off_t (*seek)(int fd, off_t offset, int whence);
 };
 
 // The table in use; it starts with the real calls.

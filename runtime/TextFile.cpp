@@ -20,6 +20,9 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// The most bytes held for input at once: a line longer than that fails to read as out of
+// memory, before the system runs out of it.
+constexpr std::size_t kMostHeld = std::size_t{2} << 30;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
 
@@ -185,6 +188,8 @@ void TextFile::makeRoom()
     std::size_t capacity = std::max(kReadChunk, 2 * kept);
     if (m_sizeWhenOpened > m_fileOffset)
         capacity = std::min(capacity, kept + (m_sizeWhenOpened - m_fileOffset) + 1);
+    if (capacity > kMostHeld)
+        throw std::bad_alloc();
     if (m_buffersPinned) {
         FileBuffer fresh;
         fresh.reserve(capacity, 0);
@@ -215,6 +220,8 @@ bool TextFile::readMore()
         throw EInOutError(ioErrorFromErrno(ENOMEM, IoOperation::Read));
     }
     const std::size_t room = std::min(m_input.capacity() - m_readEnd, m_readLimit - m_fileOffset);
+    if (m_fileOffset >= m_readLimit && m_fileOffset < m_sizeWhenOpened)
+        m_stoppedAtLimit = true;
     for (;;) {
         const ssize_t count = room == 0 ? 0 : systemCalls().read(m_fd, m_input.data() + m_readEnd, room);
         if (count < 0 && errno == EINTR)
@@ -290,9 +297,29 @@ std::size_t TextFile::convertLines(std::size_t start, std::size_t stop)
     return start + size;
 }
 
+void TextFile::skipHole() noexcept
+{
+    // Not before the first read: a file without holes costs no more calls.
+    if (m_atEnd || m_readPos != m_readEnd || m_fileOffset == 0 || m_fileOffset >= m_readLimit)
+        return;
+    const auto here = static_cast<off_t>(m_fileOffset);
+    off_t data = systemCalls().seek(m_fd, here, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) // holes to the end
+        data = systemCalls().seek(m_fd, 0, SEEK_END);
+    if (data <= here) // no hole here, or none the file system tells of
+        return;
+    const std::size_t next = std::min(static_cast<std::size_t>(data), m_readLimit);
+    if (systemCalls().seek(m_fd, static_cast<off_t>(next), SEEK_SET) >= 0)
+        m_fileOffset = next;
+    else
+        systemCalls().seek(m_fd, here, SEEK_SET);
+}
+
 void TextFile::stopReadingAfter(std::size_t bytes) noexcept
 {
-    m_readLimit = m_fileOffset + std::min(bytes, SIZE_MAX - m_fileOffset);
+    const std::size_t held = m_readEnd - m_readPos;
+    const std::size_t next = m_fileOffset - std::min(held, m_fileOffset); // the next unread byte's offset
+    m_readLimit = std::max(m_fileOffset, next + std::min(bytes, SIZE_MAX - next));
 }
 
 void TextFile::requireInput() const
@@ -311,14 +338,15 @@ std::int32_t TextFile::readInteger()
 {
     requireInput();
     for (;;) {
-        const char* const bytes = m_input.data();
-        while (m_readPos < m_readEnd && static_cast<unsigned char>(bytes[m_readPos]) <= ' ') {
-            if (bytes[m_readPos] == '\n')
-                ++m_lineNumber;
-            ++m_readPos;
-        }
+        const char* const from = m_input.data() + m_readPos;
+        const char* const end = m_input.data() + m_readEnd;
+        const char* const stop = std::find_if(from, end,
+                                              [](char c) { return static_cast<unsigned char>(c) > ' '; });
+        m_lineNumber += static_cast<std::size_t>(std::count(from, stop, '\n'));
+        m_readPos += static_cast<std::size_t>(stop - from);
         if (m_readPos < m_readEnd)
             break;
+        skipHole();
         if (!readMore())
             return 0;
     }
@@ -385,6 +413,7 @@ void TextFile::skipLineSlowly()
             return;
         }
         m_readPos = m_readEnd;
+        skipHole();
         if (!readMore())
             return;
     }
@@ -485,6 +514,7 @@ void TextFile::closeDescriptor() noexcept
     m_fileOffset = 0;
     m_readLimit = SIZE_MAX;
     m_atEnd = false;
+    m_stoppedAtLimit = false;
     m_sizeWhenOpened = 0;
     m_lineNumber = 1;
     m_convertedFromUtf8 = false;

@@ -65,9 +65,11 @@ public:
     // buffer holding them stays where it is.
     void bufferLines(std::size_t count);
 
-    // Reads at most `bytes` more of the file than it has read so far: after them the file
-    // reads as ended.
+    // Reads at most `bytes` of the file from the next unread byte on (none more when more are
+    // held already): after them the file reads as ended.
     void stopReadingAfter(std::size_t bytes) noexcept;
+    // Whether the file read as ended there, before its end.
+    bool stoppedAtLimit() const noexcept { return m_stoppedAtLimit; }
 
     // Reads the text up to the line end: the bytes up to the next LF, without any CR; a
     // 0x1A byte ends the text. The line end itself is left for skipLine(). Empty at the end.
@@ -139,6 +141,9 @@ private:
     bool readMore();
     // Room for more bytes after m_readEnd, a bounded amount beyond what is held.
     void makeRoom();
+    // Where every byte held is read and only zero bytes are being passed over (they hold no
+    // line end and no number), passes over the file's holes up to its next data unread.
+    void skipHole() noexcept;
     // Converts the lines [start, stop) of m_input from UTF-8 and marks their line bytes;
     // returns where they end now.
     std::size_t convertLines(std::size_t start, std::size_t stop);
@@ -183,6 +188,7 @@ private:
     std::size_t m_fileOffset = 0;
     std::size_t m_readLimit = SIZE_MAX;
     bool m_atEnd = false;
+    bool m_stoppedAtLimit = false;
     // The size fstat gave at opening: no more room than that is made at once.
     std::size_t m_sizeWhenOpened = 0;
     std::size_t m_lineNumber = 1;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,11 +22,13 @@ struct ProgramRun {
     int status;
 };
 
-// The program run in `folder` with `arguments`, with no display to reach.
-ProgramRun runProgram(const std::string& folder, const std::string& arguments)
+// The program run in `folder` with `arguments`, with no display to reach; stopped after
+// `seconds` when they are given.
+ProgramRun runProgram(const std::string& folder, const std::string& arguments, int seconds = 0)
 {
-    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '"
-                                + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1";
+    const std::string limit = seconds > 0 ? "timeout " + std::to_string(seconds) + " " : "";
+    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                + limit + "'" + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("popen failed");
@@ -177,6 +180,74 @@ TEST(CheckerProgram, ATestFollowedByHolesIsChecked)
         found.push_back({problem.line, problem.id});
     EXPECT_EQ(found, (std::vector<testing_support::Expected>{{18, check::Diagnostic::LinesAfterLastBlock}}));
     EXPECT_TRUE(report.outline.has_value());
+}
+
+// Files of zero bytes, of holes or of lines that never end: the checker reads no more of them
+// than it needs and says what they are. `timeout 5` stands far above the time a check takes
+// and far below a full read of 200 GiB.
+TEST(CheckerProgram, FilesOfHolesOrEndlessLinesAreCheckedAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        // The file is then made this long with holes (0: left as written).
+        off_t size;
+        std::vector<std::string> lines;
+    };
+    const std::string notText =
+        ": ошибка: байт 0x00 не бывает в тексте ни в Windows-1251, ни в UTF-8: это не текстовый "
+        "файл или он испорчен; сохраните тест заново как текст в Windows-1251";
+    const std::string endless =
+        ":3: ошибка: строка не кончается и через 16777216 байт: столько текста не покажет ни "
+        "одно поле окна, и дальше проверка файл не читает; похоже, это не текстовый файл или "
+        "он испорчен; сохраните тест заново как текст";
+    const std::string oneQuestion =
+        ": 1 вопрос, не задаётся ни одного; оценки по числу правильных ответов: 1 — за 0; "
+        "когда не задаётся ни одного вопроса, оценка всегда 1; чтобы можно было получить "
+        "любую оценку, задавайте не меньше 7 вопросов (число в строке 2), а для этого в "
+        "тесте должно быть хотя бы 8 вопросов: добавьте вопросы; исправьте ошибки";
+    const std::string twoQuestions =
+        ": 2 вопроса, задаётся 1; оценки по числу правильных ответов: 3 — за 1, 1 — за 0; "
+        "при 1 заданном вопросе оценки 5, 4 и 2 получить нельзя: их не даёт ни одно "
+        "число правильных ответов; чтобы можно было получить любую оценку, задавайте не "
+        "меньше 7 вопросов (число в строке 2), а для этого в тесте должно быть хотя бы 8 "
+        "вопросов: добавьте вопросы; исправьте ошибки";
+    const off_t huge = off_t(200) << 30;
+    // clang-format off
+    const Case cases[] = {
+        {"holes.txt", "", huge, {"holes.txt:1" + notText, "holes.txt: программа не загрузит этот тест"}},
+        {"zeros.txt", std::string(1 << 20, '\0'), 0, {"zeros.txt:1" + notText, "zeros.txt: программа не загрузит этот тест"}},
+        {"blanks-zero.txt", std::string("  \r\n\t\n\0", 7), 0, {"blanks-zero.txt:3" + notText, "blanks-zero.txt: программа не загрузит этот тест"}},
+        {"count-holes.txt", "2", huge,
+         {"count-holes.txt:1: ошибка: в строке 1 указано 2 вопроса, а полных вопросов в файле нет: недостающие будут "
+          "показаны пустыми и всё равно войдут в оценку; добавьте вопросы или исправьте число",
+          "count-holes.txt: 2 вопроса, не задаётся ни одного; оценки по числу правильных ответов: 1 — за 0; когда не "
+          "задаётся ни одного вопроса, оценка всегда 1; чтобы можно было получить любую оценку, задавайте не меньше 7 "
+          "вопросов (число в строке 1), а для этого в тесте должно быть хотя бы 8 вопросов: добавьте вопросы; "
+          "исправьте ошибки"}},
+        {"line-of-holes.txt", "2\n1\n", huge, {"line-of-holes.txt" + endless, "line-of-holes.txt" + twoQuestions}},
+        {"long-question.txt", "1\n0\n" + std::string(100 << 20, 'a') + "?\nb\nc\nd\ne\n", 0,
+         {"long-question.txt" + endless, "long-question.txt" + oneQuestion}},
+        {"long-answer.txt", "1\n0\nQ?\n" + std::string(2 << 20, 'a') + "\nb\nc\nd\n", 0,
+         {"long-answer.txt:4: ошибка: в строке 2097152 байта: столько текста не покажет ни одно поле окна, и строк "
+          "длиннее 1048576 байт проверка не разбирает; похоже, это не текстовый файл или он испорчен; сохраните "
+          "тест заново как текст",
+          "long-answer.txt" + oneQuestion}},
+    };
+    // clang-format on
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        testing_support::writeBytes(path, c.bytes);
+        if (c.size != 0)
+            ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+        const ProgramRun run = runProgram(dir.path().string(), std::string("--check ") + c.name, 5);
+        // (timeout's own status, 124, when the check takes too long)
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.lines, c.lines);
+        std::filesystem::remove(path);
+    }
 }
 
 struct Usage {

@@ -1,6 +1,7 @@
 #include "tests/quiz/QuizDriver.h"
 #include "tests/support/SystemCallFaults.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -130,6 +131,49 @@ TEST(Loading, NothingAfterTheLastBlockIsRead)
     EXPECT_EQ(quiz.state().questions[3], "Question 3");
     EXPECT_EQ(quiz.state().answers[3][4], "Wrong 3.3");
     EXPECT_LE(bytesRead, std::size_t(1) << 20);
+}
+
+// Zero bytes are blanks before a count: the file's holes among them are passed over unread,
+// so a count after 200 GiB of holes, or none at all, is read at once.
+TEST(Loading, HolesBeforeACountAreNotRead)
+{
+    struct Case {
+        std::string before;
+        std::string after;
+        std::string message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", "", cp1251("Тест не загружен: задать нужно 0 вопросов из 0, а вопросов в тесте должно быть "
+                        "хотя бы на один больше.")},
+        {"3\n", "9\n", cp1251("Тест не загружен: задать нужно 9 вопросов из 3, а вопросов в тесте должно быть "
+                              "хотя бы на один больше.")},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before + "|" + c.after);
+        QuizDriver quiz;
+        const std::string path = quiz.path("test.txt");
+        testing_support::writeBytes(path, c.before);
+        const off_t holesEnd = off_t(c.before.size()) + (off_t(200) << 30);
+        ASSERT_EQ(::truncate(path.c_str(), holesEnd), 0);
+        if (!c.after.empty()) {
+            std::FILE* file = std::fopen(path.c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(::fseeko(file, holesEnd, SEEK_SET), 0);
+            ASSERT_EQ(std::fwrite(c.after.data(), 1, c.after.size(), file), c.after.size());
+            ASSERT_EQ(std::fclose(file), 0);
+        }
+        std::size_t bytesRead = 0;
+        testing_support::SystemCallFaults faults;
+        faults.onRead(testing_support::SystemCallFaults::countRead(bytesRead));
+        quiz.dialogs.answer(path);
+        quiz.activate();
+        quiz.dialogs.expectError(c.message);
+        quiz.click();
+        EXPECT_EQ(quiz.step(), 0);
+        EXPECT_LE(bytesRead, std::size_t(1) << 20);
+    }
 }
 
 TEST(Loading, EveryQuestionIsDrawnWhenThereIsOneMoreThanAsked)
