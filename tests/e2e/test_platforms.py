@@ -114,7 +114,12 @@ class PlatformsTest(unittest.TestCase):
         self.addCleanup(stop_weston)
         wait_until(lambda: os.path.exists(os.path.join(runtime, "znanimetr-test.lock")), "weston")
 
-        started = Started(self, ["test.txt"], dict(env, QT_QPA_PLATFORM="wayland"))
+        wayland = dict(env, QT_QPA_PLATFORM="wayland")
+        if "LSAN_OPTIONS" in wayland:
+            # The leaks of Qt's Wayland plugin and of Mesa are known by the libraries deep in
+            # their stacks.
+            wayland["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+        started = Started(self, ["test.txt"], wayland)
         shots = tempfile.mkdtemp(dir=runtime)
 
         def window_drawn():
