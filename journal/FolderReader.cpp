@@ -38,6 +38,7 @@ constexpr const char* kLinkReason = "это символическая ссыл�
 // Why a file could not be read, in words a teacher knows.
 std::string errorText(int error)
 {
+    // clang-format off
     switch (error) {
     case EACCES:
     case EPERM: return "нет права читать этот файл";
@@ -49,6 +50,7 @@ std::string errorText(int error)
     case ENOMEM: return "не хватило памяти";
     default: return std::string("не прочитан: ") + std::strerror(error);
     }
+    // clang-format on
 }
 
 bool sameState(const struct stat& before, const struct stat& after)

@@ -14,11 +14,13 @@ std::string number(const std::optional<std::int32_t>& value)
 
 const char* stateText(RunState state)
 {
+    // clang-format off
     switch (state) {
     case RunState::Finished: return "завершён";
     case RunState::InProgress: return "идёт";
     case RunState::Interrupted: return "прерван";
     }
+    // clang-format on
     return "";
 }
 

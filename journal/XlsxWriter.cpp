@@ -306,6 +306,7 @@ std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const s
         return "ответов больше, чем строк в листе таблицы";
     if (error == LXW_NO_ERROR)
         error = closed;
+    // clang-format off
     switch (error) {
     case LXW_NO_ERROR: return {};
     case LXW_ERROR_MEMORY_MALLOC_FAILED: return "не хватило памяти";
@@ -317,6 +318,7 @@ std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const s
     case LXW_ERROR_ZIP_CLOSE: return "ошибка записи (диск полон?)";
     default: return std::string("ошибка библиотеки таблиц: ") + lxw_strerror(error);
     }
+    // clang-format on
 }
 
 } // namespace journal

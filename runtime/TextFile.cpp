@@ -354,7 +354,7 @@ std::int32_t TextFile::readInteger()
     for (;;) {
         const char* const bytes = m_input.data() + m_readPos;
         const std::size_t held = m_readEnd - m_readPos;
-        while (length < held && length < kMaxNumberLength && static_cast<unsigned char>(bytes[length]) > ' ')
+        while (length < held && (length < kMaxNumberLength) && static_cast<unsigned char>(bytes[length]) > ' ')
             ++length;
         if (length < held || length == kMaxNumberLength || !readMore())
             break;

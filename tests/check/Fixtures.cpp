@@ -181,11 +181,13 @@ std::vector<std::string> linesOf(const Style& style)
 
 std::vector<StyledTest> makeStyledTests()
 {
+    // clang-format off
     return {{"informatics", linesOf(kInformatics)}, {"dashes", linesOf(kDashes)},
             {"colons", linesOf(kColons)}, {"bare", linesOf(kBare)},
             {"numbers", linesOf(kNumbers)}, {"long-answers", linesOf(kLongAnswers)},
             {"sentences", linesOf(kSentences)}, {"numbered", linesOf(kNumbered)},
             {"lower-case-answers", linesOf(kLowerCaseAnswers)}};
+    // clang-format on
 }
 
 
@@ -193,6 +195,7 @@ std::vector<Fixture> makeShiftFixtures()
 {
     using D = check::Diagnostic;
     const auto informatics = linesOf(kInformatics);
+    // clang-format off
     return {
         // Answer 4 of question 3 (line 17) left out: question 4 stands at its place.
         {"informatika-8.txt", utf8Lines(without(informatics, 17)), {{17, D::MissingLine}}, 1},
@@ -220,6 +223,7 @@ std::vector<Fixture> makeShiftFixtures()
         // A question of the numbered style wrapped.
         {"wrapped-numbered.txt", cp1251Lines(wrapped(linesOf(kNumbered), 8, 3)), {{9, D::WrappedLine}}, 0},
     };
+    // clang-format on
 }
 
 std::vector<Fixture> makeCleanStyleFixtures()

@@ -24,6 +24,7 @@ TEST_P(QuestionSigns, TellAQuestionFromAnAnswer)
     EXPECT_EQ(check::readsAsQuestion(testing_support::cp1251(GetParam().text)), GetParam().question);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, QuestionSigns, testing::Values(
     SignCase{"Сколько бит в одном байте?", true},
     SignCase{"Назовите устройство вывода информации:", true},
@@ -51,5 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuestionSigns, testing::Values(
     SignCase{"Где-то падают камни", false},
     SignCase{"Какао", false},
     SignCase{"", false}));
+// clang-format on
 
 } // namespace

@@ -29,6 +29,7 @@ Shift shift(Shift::Kind kind, std::size_t first, std::size_t last, std::size_t s
     return {kind, 3, 13, 17, first, last, sign, {}, slot, question};
 }
 
+// clang-format off
 const TextCase kCases[] = {
     {"missing, one place",
      [] { return texts::shifted(shift(Shift::Kind::Missing, 17, 17, 17, {3, 4}, true), "Что такое алгоритм?"); },
@@ -126,6 +127,7 @@ const TextCase kCases[] = {
      "«UTF-8 с BOM»); в LibreOffice — «Сохранить как», тип файла «Текст — выбор кодировки (.txt)», кодировка "
      "«Кириллица (Windows-1251)»; в gedit или Kate — «Сохранить как», кодировка «Кириллица (Windows-1251)»"},
 };
+// clang-format on
 
 // Whether a UTF-8 text starts with a lower-case Cyrillic letter (а..я, ё).
 bool startsInLowerCase(const std::string& text)

@@ -180,6 +180,7 @@ TEST(ClassJournal, EveryAttemptIsARowWithItsTimeAndState)
         const char* time;
     };
     using journal::RunState;
+    // clang-format off
     const Case cases[] = {
         {"Иванов.~10~", finished("4"), Reading::Closed, at, after(3725), "Иванов", 3, RunState::Finished, "1:02:05"},
         {"Иванов.~2~", lines({"2", "Q2", "W2a"}), Reading::Closed, at, after(59, 499'999'999),
@@ -196,6 +197,7 @@ TEST(ClassJournal, EveryAttemptIsARowWithItsTimeAndState)
         {"Орлов.~01~", finished("5"), Reading::Closed, at, at, "Орлов.~01~", 1, RunState::Finished, "0:00"},
         {".~1~", finished("5"), Reading::Closed, at, at, ".~1~", 1, RunState::Finished, "0:00"},
     };
+    // clang-format on
     std::vector<FolderFile> files;
     for (const Case& c : cases)
         files.push_back(timed(c.file, c.bytes, c.reading, c.born, c.modified));
@@ -247,11 +249,13 @@ TEST(ClassJournal, GradesOutsideOneToFiveAreLeftOutOfTheMeanAndNamed)
 
 TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
 {
+    // clang-format off
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
         {"Иванов.~1~", 1},  {"Иванов.~12~", 12}, {"a.~3~.~4~", 4}, {"Иванов.~0~", {}},
         {"Иванов.~01~", {}}, {"Иванов.~~", {}},   {"Иванов.~1", {}}, {"Иванов~1~", {}},
         {".~1~", {}},        {"Иванов.~1a~", {}}, {"Иванов", {}},    {"x.~99999999999999999999~", {}},
     };
+    // clang-format on
     for (const auto& [name, number] : cases) {
         const auto backup = journal::backupName(name);
         ASSERT_EQ(backup.has_value(), number.has_value()) << name;
@@ -264,10 +268,12 @@ TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
 
 TEST(JournalTexts, DurationsAndStates)
 {
+    // clang-format off
     const std::pair<std::int64_t, const char*> cases[] = {
         {0, "0:00"}, {59, "0:59"}, {754, "12:34"}, {3599, "59:59"}, {3600, "1:00:00"},
         {3725, "1:02:05"}, {40000, "11:06:40"},
     };
+    // clang-format on
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(journal::durationText(seconds), text) << seconds;
     EXPECT_STREQ(journal::stateText(journal::RunState::Finished), "завершён");
@@ -286,7 +292,9 @@ TEST(JournalTexts, RussianDates)
 TEST(JournalXlsx, CellTextsAreWhatAWorkbookCarries)
 {
     EXPECT_EQ(journal::cellText("=HYPERLINK(\"x\")"), "=HYPERLINK(\"x\")");
+    // clang-format off
     EXPECT_EQ(journal::cellText("a\x01" "b\tc\nd"), "a\xEF\xBF\xBD" "b\tc\nd");
+    // clang-format on
     EXPECT_EQ(journal::cellText("\xFF"), "\xEF\xBF\xBD");
     const std::string longest(journal::kCellCharacters, 'x');
     EXPECT_EQ(journal::cellText(longest), longest);

@@ -12,6 +12,7 @@ using journal::ScoredAttempt;
 // Five attempts of three questions each. For question 0 the scores are 1 1 0 0 1 and the
 // shares right on the other two 1, ½, ½, 0, ½: r = 0.5 / √(1.2 · 0.5) = √(5/12). For
 // question 1 the scores 1 1 1 0 0 against 1, ½, 0, 0, 1: the products cancel, r = 0.
+// clang-format off
 const std::vector<ScoredAttempt> kFive = {
     {{0, true}, {1, true}, {2, true}},
     {{0, true}, {1, true}, {2, false}},
@@ -19,6 +20,7 @@ const std::vector<ScoredAttempt> kFive = {
     {{0, false}, {1, false}, {2, false}},
     {{0, true}, {1, false}, {2, true}},
 };
+// clang-format on
 
 TEST(ItemAnalysis, PearsonOfTheScoreAndTheShareRightOnTheOtherQuestions)
 {
@@ -40,6 +42,7 @@ TEST(ItemAnalysis, NothingWhereTheFigureWouldSayNothing)
         const char* what;
         std::vector<ScoredAttempt> attempts;
     };
+    // clang-format off
     const Case cases[] = {
         {"four attempts asked it", {kFive.begin(), kFive.begin() + 4}},
         {"everyone right on it",
@@ -53,9 +56,11 @@ TEST(ItemAnalysis, NothingWhereTheFigureWouldSayNothing)
          {{{0, true}, {1, true}}, {{0, false}, {1, false}}, {{0, true}, {1, false}},
           {{0, false}, {1, true}}, {{0, true}}, {{0, false}}}},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_FALSE(journal::discriminationIndices(c.attempts, 3)[0].has_value()) << c.what;
     // Equal rest-scores written as different fractions are still equal: ½ and 2/4.
+    // clang-format off
     const std::vector<ScoredAttempt> halves = {
         {{0, true}, {1, true}, {2, false}},
         {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}},
@@ -63,6 +68,7 @@ TEST(ItemAnalysis, NothingWhereTheFigureWouldSayNothing)
         {{0, false}, {3, false}, {4, true}},
         {{0, true}, {3, true}, {4, false}},
     };
+    // clang-format on
     EXPECT_FALSE(journal::discriminationIndices(halves, 5)[0].has_value());
 }
 

@@ -294,6 +294,7 @@ TEST(Launcher, TheCheckerDecides)
 // A desktop entry holds UTF-8 text on one line: anything else is refused, not written.
 TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
 {
+    // clang-format off
     const struct {
         const char* what;
         std::string folder;
@@ -305,6 +306,7 @@ TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
         {"an escape in the title", "results", "5\x1B[2J", "в названии «5\\x1B[2J»"},
         {"a carriage return in the title", "results", "5\rА", "в названии «5\\x0DА»"},
     };
+    // clang-format on
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
         ScratchHome home;

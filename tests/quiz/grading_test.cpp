@@ -45,10 +45,12 @@ TEST(Grading, ThresholdsRoundHalvesToEven)
         int k;
         quiz::Thresholds expected;
     };
+    // clang-format off
     const Case cases[] = {
         {2, {2, 1, 1, 0}},   {7, {6, 4, 4, 1}},     {15, {14, 9, 8, 3}},
         {25, {22, 15, 12, 5}}, {5, {4, 3, 2, 1}}, {0, {0, 0, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const quiz::Thresholds t = quiz::thresholdsFor(c.k);
         EXPECT_EQ(t.a, c.expected.a) << c.k;

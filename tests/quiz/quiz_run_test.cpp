@@ -188,8 +188,10 @@ namespace {
 TEST(QuizRun, AUtf8TestIsShownAndLoggedInWindows1251)
 {
     QuizDriver quiz;
+    // clang-format off
     quiz.start(TestFile{2, 1, {{"Столица России —", "Москва", "Казань", "Омск", "Тверь"},
                                {"Самое глубокое озеро —", "Байкал", "Онежское", "Ладожское", "Ильмень"}}});
+    // clang-format on
     quiz.dialogs.answer(quiz.path("results"));
     quiz.click();
     ASSERT_TRUE(quiz.state().testfile.convertedFromUtf8());
@@ -223,6 +225,7 @@ TEST(QuizRun, TheBlocksAloneDecideWhetherTheTestIsUtf8)
         std::string shownRight;
         bool converted;
     };
+    // clang-format off
     const Case cases[] = {
         {"Windows-1251 that is valid UTF-8: a sign", "Voltage?", cp1251("220В±5"), "",
          "Voltage?", cp1251("220В±5"), false},
@@ -236,6 +239,7 @@ TEST(QuizRun, TheBlocksAloneDecideWhetherTheTestIsUtf8)
          cp1251("Примечание: не читается") + "\r\n", cp1251("Столица России —"), cp1251("Москва"),
          true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         QuizDriver quiz;
         const std::vector<std::string> block{c.question, c.right, "w1", "w2", "w3"};

@@ -25,6 +25,7 @@ TEST_P(Counted, TakesTheRussianForm)
     EXPECT_EQ(runtime::counted(GetParam().n, "вопрос", "вопроса", "вопросов"), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Numbers, Counted, testing::Values(
     CountedCase{0, "0 вопросов"}, CountedCase{1, "1 вопрос"}, CountedCase{3, "3 вопроса"},
     CountedCase{5, "5 вопросов"}, CountedCase{11, "11 вопросов"}, CountedCase{14, "14 вопросов"},
@@ -33,5 +34,6 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Counted, testing::Values(
     CountedCase{1000, "1000 вопросов"}, CountedCase{1002, "1002 вопроса"}, CountedCase{-1, "-1 вопрос"},
     CountedCase{-12, "-12 вопросов"}, CountedCase{-2147483648LL, "-2147483648 вопросов"},
     CountedCase{2147483647, "2147483647 вопросов"}, CountedCase{INT64_MIN, "-9223372036854775808 вопросов"}));
+// clang-format on
 
 } // namespace

@@ -155,6 +155,7 @@ TEST_F(TextFileBackup, AnotherProgramBetweenTheSteps)
                 step();
         };
     };
+    // clang-format off
     const Row rows[] = {
         {"makes a backup of the number about to be taken",
          [&](SystemCallFaults& faults) {
@@ -210,6 +211,7 @@ TEST_F(TextFileBackup, AnotherProgramBetweenTheSteps)
          },
          runtime::kSharingViolation, {{"Ivanov", ""}, {"Ivanov.~1~", kEarlier}}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))

@@ -203,6 +203,7 @@ TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
         std::vector<std::string> lines; // after the two counts
     };
     const std::string wrongSign = "\xE2\x86\x92"; // →, which Windows-1251 lacks
+    // clang-format off
     const Case cases[] = {
         {"Russian in UTF-8", "3\r\n2\r\nСтолица —\r\n«Ёж» №1\r\n", true,
          {cp1251("Столица —"), cp1251("«Ёж» №1")}},
@@ -216,6 +217,7 @@ TEST_F(TextFileRead, Utf8TextIsReadAsWindows1251)
         {"an overlong form", "3\r\n2\r\nда \xC0\xAF\r\n", false, {"да \xC0\xAF"}},
         {"a surrogate", "3\r\n2\r\nда \xED\xA0\x80\r\n", false, {"да \xED\xA0\x80"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         runtime::TextFile& file = open(c.bytes);
         EXPECT_EQ(file.readInteger(), 3) << c.name;

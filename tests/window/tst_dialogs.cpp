@@ -97,6 +97,7 @@ private slots:
         QTest::addColumn<QString>("finish"); // how the box is left
         QTest::addColumn<QString>("expected");
 
+        // clang-format off
         QTest::newRow("Enter") << "ivanov.txt" << "enter" << "ivanov.txt";
         QTest::newRow("OK keeps spaces") << "  Иванов Иван " << "ok" << "  Иванов Иван ";
         QTest::newRow("empty") << "" << "clear" << "";
@@ -104,6 +105,7 @@ private slots:
         QTest::newRow("Esc") << "typed" << "escape" << " ";
         QTest::newRow("close box") << "typed" << "close" << " ";
         QTest::newRow("too long") << QString(300, 'x') << "enter" << QString(255, 'x');
+        // clang-format on
     }
 
     void inputBoxAnswers()

@@ -113,6 +113,7 @@ private slots:
         QTest::addColumn<int>("buttonClicks");
         QTest::addColumn<int>("radioClicked"); // 0: none
 
+        // clang-format off
         QTest::newRow("bare area below Label1") << "Label1" << "below" << false << false << 1 << 0 << 0;
         QTest::newRow("bare area right of Label6") << "Label6" << "right of" << false << false << 1 << 0 << 0;
         QTest::newRow("enabled Button1") << "Button1" << "centre" << false << false << 0 << 1 << 0;
@@ -127,6 +128,7 @@ private slots:
         // Label6 is drawn under RadioButton5 where they overlap.
         QTest::newRow("RadioButton5 over Label6") << "RadioButton5" << "over Label6" << false << false << 0 << 0 << 5;
         QTest::newRow("Label6 where RadioButton5 stood") << "RadioButton5" << "over Label6" << false << true << 0 << 0 << 0;
+        // clang-format on
     }
 
     void clicks()
