@@ -65,7 +65,8 @@ int runCheckWindow(const CheckWindowRequest& request, char* programName)
     for (const std::string& file : request.files)
         files.push_back({file, file});
     if (files.empty()) {
-        for (const std::string& file : vcl::chooseFiles("Проверить тест", std::filesystem::current_path().string()))
+        for (const std::string& file :
+             vcl::chooseFiles("Проверить тест", std::filesystem::current_path().string()))
             files.push_back({file, std::filesystem::path(file).filename().string()});
     }
     if (files.empty())

@@ -44,7 +44,8 @@ struct Command {
 };
 
 template <class R>
-Option valued(const char* name, const char* valueName, const char* description, std::optional<std::string> R::*field)
+Option valued(const char* name, const char* valueName, const char* description,
+              std::optional<std::string> R::*field)
 {
     return {name, valueName, description, [field](Filled& request, std::string&& value) {
                 std::get<R>(request).*field = std::move(value);
@@ -82,8 +83,8 @@ Positional many(const char* name, const char* missing, std::vector<std::string> 
             }};
 }
 
-using launcher::LauncherRequest;
 using journal::JournalRequest;
+using launcher::LauncherRequest;
 
 // Every way to start the program, in the order --help lists them. A new option is one line in
 // its command's options (valued() or flag(), with the request's field it fills); a new
@@ -138,7 +139,8 @@ std::size_t characters(std::string_view utf8)
 std::string helpLine(const std::string& left, const char* description)
 {
     const std::size_t width = characters(left);
-    const std::string gap = width + 2 > kColumn ? "\n" + std::string(kColumn, ' ') : std::string(kColumn - width, ' ');
+    const std::string gap = width + 2 > kColumn ? "\n" + std::string(kColumn, ' ')
+                                                : std::string(kColumn - width, ' ');
     return left + gap + description + "\n";
 }
 
@@ -218,7 +220,8 @@ std::variant<UsageError, Filled> parse(const Command& command, const std::vector
     QCommandLineParser parser;
     for (const Option& option : command.options) {
         if (option.valueName)
-            parser.addOption({QString::fromLatin1(option.name), QString(), QString::fromUtf8(option.valueName)});
+            parser.addOption(
+                {QString::fromLatin1(option.name), QString(), QString::fromUtf8(option.valueName)});
         else
             parser.addOption(QCommandLineOption(QString::fromLatin1(option.name)));
     }
@@ -314,7 +317,8 @@ Request parseCommandLine(const std::vector<std::string>& arguments)
         if (argument == "--")
             break;
         if (argument.starts_with("--") && !isQuizOption(argument))
-            return UsageError{"неизвестный параметр " + runtime::quoted(argument.substr(0, argument.find('=')))};
+            return UsageError{"неизвестный параметр "
+                              + runtime::quoted(argument.substr(0, argument.find('=')))};
     }
     return QuizStart{};
 }

@@ -64,7 +64,8 @@ std::string outputBase(const std::string& chosen)
 int runJournal(const journal::JournalRequest& request)
 {
     try {
-        const journal::JournalMade made = journal::makeJournal(request, journal::progressLines(stderr, kCommand));
+        const journal::JournalMade made = journal::makeJournal(request,
+                                                               journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);
         reportWritten(made);
     } catch (const journal::JournalError& error) {
@@ -88,18 +89,18 @@ int runJournalWindow(char* programName)
     if (folder.empty())
         return 0;
     // Without a test the journal has no table of questions.
-    const vcl::OptionalFile test = vcl::chooseOptionalFile("Файл теста для таблицы вопросов", folder, "Без теста");
+    const vcl::OptionalFile test = vcl::chooseOptionalFile("Файл теста для таблицы вопросов", folder,
+                                                           "Без теста");
     if (test.answer == vcl::OptionalFile::Answer::Cancelled)
         return 0;
 
     // Where the three files go: the home folder first, named after the class's folder.
-    const std::string suggested =
-        (std::filesystem::path(QDir::homePath().toStdString())
-         / ("Журнал " + std::filesystem::path(folder).filename().string() + ".html"))
-            .string();
-    const std::string page =
-        vcl::chooseNewFile("Журнал класса: куда сохранить", suggested,
-                           "Страница журнала; таблицы лягут рядом (*.html)");
+    const std::string suggested = (std::filesystem::path(QDir::homePath().toStdString())
+                                   / ("Журнал " + std::filesystem::path(folder).filename().string()
+                                      + ".html"))
+                                      .string();
+    const std::string page = vcl::chooseNewFile("Журнал класса: куда сохранить", suggested,
+                                                "Страница журнала; таблицы лягут рядом (*.html)");
     if (page.empty())
         return 0;
 

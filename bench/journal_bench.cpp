@@ -53,8 +53,7 @@ const fs::path& classFolder(int pupils)
     for (int i = 1; i <= kQuestions; ++i)
         test << question(i) << "\r\nThe right answer\r\nA wrong answer\r\nAnother\r\nThe last\r\n";
     for (int pupil = 0; pupil < pupils; ++pupil) {
-        std::ofstream out(folder / "results" / ("Pupil number " + std::to_string(pupil)),
-                          std::ios::binary);
+        std::ofstream out(folder / "results" / ("Pupil number " + std::to_string(pupil)), std::ios::binary);
         out << kAsked << "\r\n";
         int right = 0;
         for (int k = 0; k < kAsked; ++k) {
@@ -99,7 +98,8 @@ void BM_ReadAndBuild(benchmark::State& state)
     const fs::path& folder = classFolder(static_cast<int>(state.range(0)));
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
     for (auto _ : state) {
-        auto journal = journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}), &test);
+        auto journal = journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
+                                             &test);
         benchmark::DoNotOptimize(journal.pupils.size());
     }
 }
@@ -112,7 +112,9 @@ const journal::ClassJournal& builtJournal(int pupils)
         return found->second;
     const fs::path& folder = classFolder(pupils);
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
-    return built.emplace(pupils, journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}), &test))
+    return built
+        .emplace(pupils,
+                 journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}), &test))
         .first->second;
 }
 
@@ -131,7 +133,8 @@ void BM_PageAndCsv(benchmark::State& state)
 {
     const auto& journal = builtJournal(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const std::string page = journal::journalHtml(journal, {"results", "test.txt", "01.01.2026 10:00", "journal.xlsx"});
+        const std::string page = journal::journalHtml(
+            journal, {"results", "test.txt", "01.01.2026 10:00", "journal.xlsx"});
         const std::string csv = journal::journalCsv(journal);
         benchmark::DoNotOptimize(page.size() + csv.size());
     }

@@ -85,7 +85,7 @@ long loadTest(const std::string& path, bool sampleHugePages)
 void readBytes(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status{};
+    struct stat status {};
     ::fstat(fd, &status);
     const auto size = static_cast<std::size_t>(status.st_size);
     const auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
@@ -218,7 +218,7 @@ void BM_WriteResultsRetake(benchmark::State& state)
 class YardstickReporter : public benchmark::BenchmarkReporter {
 public:
     struct Figure {
-        double seconds = 0;     // per iteration
+        double seconds = 0; // per iteration
         double bytesPerSecond = 0;
         double hugeMiB = -1;
     };

@@ -62,10 +62,11 @@ std::vector<std::string> inCp1251(std::initializer_list<const char*> words)
 const std::vector<std::string>& interrogatives()
 {
     static const std::vector<std::string> words = inCp1251(
-        {"какой", "какая", "какое", "какие", "какую", "каким", "какими", "каких", "какого", "какому", "каков",
-         "какова", "каково", "каковы", "который", "которая", "которое", "которые", "сколько", "что", "чего", "чему",
-         "чем", "кто", "кого", "кому", "кем", "где", "куда", "откуда", "когда", "почему", "зачем", "как", "чей",
-         "чья", "чьё", "чьи", "ли"});
+        {"какой",   "какая",   "какое",   "какие",  "какую",  "каким",  "какими",  "каких",
+         "какого",  "какому",  "каков",   "какова", "каково", "каковы", "который", "которая",
+         "которое", "которые", "сколько", "что",    "чего",   "чему",   "чем",     "кто",
+         "кого",    "кому",    "кем",     "где",    "куда",   "откуда", "когда",   "почему",
+         "зачем",   "как",     "чей",     "чья",    "чьё",    "чьи",    "ли"});
     return words;
 }
 
@@ -144,7 +145,8 @@ public:
         }
         m_joinedScore.push_back(0);
         for (std::size_t i = 1; i < lines.size(); ++i) {
-            const std::string joined = std::string(trimmed(lines[i - 1].text)) + " " + std::string(trimmed(lines[i].text));
+            const std::string joined = std::string(trimmed(lines[i - 1].text)) + " "
+                                       + std::string(trimmed(lines[i].text));
             m_joinedScore.push_back(questionScore(joined));
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -172,7 +174,8 @@ public:
 
         int best = noShift;
         std::vector<Hypothesis> bests;
-        for (const auto edit : {Hypothesis::Edit::Missing, Hypothesis::Edit::Extra, Hypothesis::Edit::Wrapped}) {
+        for (const auto edit :
+             {Hypothesis::Edit::Missing, Hypothesis::Edit::Extra, Hypothesis::Edit::Wrapped}) {
             // A line missing or extra after the last block's places shifts none of them.
             for (std::size_t at = 0; at <= std::min(m_lastText, m_places - 1); ++at) {
                 if (edit == Hypothesis::Edit::Wrapped && !mayContinue(at))
@@ -215,9 +218,11 @@ private:
             return;
         }
         const std::size_t at = std::find_if(bests.begin(), bests.end(), isWrapped)->at;
-        const bool joinsTheSameLines = wrapped == 1 && std::all_of(bests.begin(), bests.end(), [&](const Hypothesis& h) {
-            return h.edit != Hypothesis::Edit::Extra || h.at + 1 == at || h.at == at;
-        });
+        const bool joinsTheSameLines = wrapped == 1
+                                       && std::all_of(bests.begin(), bests.end(), [&](const Hypothesis& h) {
+                                              return h.edit != Hypothesis::Edit::Extra || h.at + 1 == at
+                                                     || h.at == at;
+                                          });
         if (joinsTheSameLines)
             std::erase_if(bests, [&](const Hypothesis& h) { return !isWrapped(h); });
         else
@@ -308,7 +313,8 @@ private:
 
     Slot slotOf(std::size_t role) const
     {
-        return {static_cast<std::int32_t>(role / kLinesPerBlock) + 1, static_cast<int>(role % kLinesPerBlock)};
+        return {static_cast<std::int32_t>(role / kLinesPerBlock) + 1,
+                static_cast<int>(role % kLinesPerBlock)};
     }
 
     std::optional<Shift> describe(const std::vector<Hypothesis>& bests, std::size_t block) const
@@ -338,7 +344,8 @@ private:
         for (std::size_t i = at; i < m_lines.size() && i < m_places && i < at + 2 * kLinesPerBlock; ++i) {
             const std::size_t role = roleOf(chosen, i);
             const int now = placeCost(i, i % kLinesPerBlock);
-            const int explained = role == kNoRole || role >= m_places ? 0 : placeCost(i, role % kLinesPerBlock);
+            const int explained = role == kNoRole || role >= m_places ? 0
+                                                                      : placeCost(i, role % kLinesPerBlock);
             if (now - explained >= kQuestionScore) {
                 sign = i;
                 break;

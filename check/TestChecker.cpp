@@ -277,8 +277,8 @@ private:
             return;
         // What the shift explains is not said again: the end it cuts short, or the one line it
         // pushes past the last block.
-        const Diagnostic explained =
-            shift->kind == Shift::Kind::Missing ? Diagnostic::EndsInsideBlock : Diagnostic::LinesAfterLastBlock;
+        const Diagnostic explained = shift->kind == Shift::Kind::Missing ? Diagnostic::EndsInsideBlock
+                                                                         : Diagnostic::LinesAfterLastBlock;
         if (explained == Diagnostic::EndsInsideBlock || m_linesAfterLastBlock == 1)
             std::erase_if(m_report.problems, [&](const Problem& p) { return p.id == explained; });
         // A blank extra line has its own error, which says to delete it.
@@ -292,8 +292,9 @@ private:
 
     bool isBlankLine(std::size_t number) const
     {
-        return std::any_of(m_lines.begin(), m_lines.end(),
-                           [&](const Line& line) { return line.number == number && trimmed(line.text).empty(); });
+        return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& line) {
+            return line.number == number && trimmed(line.text).empty();
+        });
     }
 
     // Whether the quiz read to the end of the file for its counts: both read as 0 on one line,
@@ -336,7 +337,8 @@ private:
     void reportFewerBlocks(std::int32_t complete)
     {
         if (m_total <= quiz::kMaxQuestions)
-            report(m_totalLine, Diagnostic::FewerBlocks, texts::fewerBlocks(m_total, complete, m_totalLine, m_report.outline.has_value()));
+            report(m_totalLine, Diagnostic::FewerBlocks,
+                   texts::fewerBlocks(m_total, complete, m_totalLine, m_report.outline.has_value()));
     }
 
     void readExtraLines()
@@ -377,9 +379,11 @@ private:
                 if (trimmed(answers[j].text) != text)
                     continue;
                 if (j == 0)
-                    report(answers[k].number, Diagnostic::AnswerSameAsRight, texts::rightAmongWrong(k + 1, answers[0].number));
+                    report(answers[k].number, Diagnostic::AnswerSameAsRight,
+                           texts::rightAmongWrong(k + 1, answers[0].number));
                 else
-                    report(answers[k].number, Diagnostic::EqualAnswers, texts::equalAnswers(j + 1, k + 1, answers[j].number));
+                    report(answers[k].number, Diagnostic::EqualAnswers,
+                           texts::equalAnswers(j + 1, k + 1, answers[j].number));
                 break;
             }
         }
@@ -404,9 +408,11 @@ private:
         if (utf8)
             checkUtf8(line);
         if (isBlank(text.front()) || isBlank(text.back()))
-            report(line.number, Diagnostic::BlanksAround, texts::blanksAround(isBlank(text.front()), isBlank(text.back())));
+            report(line.number, Diagnostic::BlanksAround,
+                   texts::blanksAround(isBlank(text.front()), isBlank(text.back())));
         if (const auto ampersand = loneAmpersand(text))
-            report(line.number, Diagnostic::Ampersand, texts::ampersand(shownText(text.substr(*ampersand + 1, 1))));
+            report(line.number, Diagnostic::Ampersand,
+                   texts::ampersand(shownText(text.substr(*ampersand + 1, 1))));
     }
 
     // In a file read byte for byte, a line in UTF-8 shows as other letters.
@@ -444,7 +450,8 @@ private:
     void reportForeignBytes()
     {
         if (m_foreignByteLine)
-            report(m_foreignByteLine, Diagnostic::ForeignByte, texts::foreignBytes(m_foreignByte, m_foreignByteLines - 1));
+            report(m_foreignByteLine, Diagnostic::ForeignByte,
+                   texts::foreignBytes(m_foreignByte, m_foreignByteLines - 1));
         if (m_utf8Lines)
             report(m_firstUtf8Line.number, Diagnostic::Utf8ReadAsCp1251,
                    texts::utf8ReadAsCp1251(std::string(m_firstUtf8Line.text),

@@ -53,7 +53,8 @@ std::string quotedEnd(const std::string& utf8)
 // "указан 1 вопрос", "указано 5 вопросов".
 std::string specifiedQuestions(std::int32_t total)
 {
-    return std::string(plural(total, "указан ", "указано ", "указано ")) + counted(total, "вопрос", "вопроса", "вопросов");
+    return std::string(plural(total, "указан ", "указано ", "указано "))
+           + counted(total, "вопрос", "вопроса", "вопросов");
 }
 
 // "задаются 3", as in "в тесте 5 вопросов, задаются 3".
@@ -90,17 +91,19 @@ std::optional<std::int32_t> askedForEveryGrade(std::int32_t asked)
 std::string unreachableGrades(const Outline& outline, const std::vector<int>& missing)
 {
     const bool one = missing.size() == 1;
-    std::string text =
-        outline.asked == 0
-            ? std::string("когда не задаётся ни одного вопроса, оценка всегда 1")
-            : "при " + counted(outline.asked, "заданном вопросе", "заданных вопросах", "заданных вопросах")
-                  + (one ? " оценку " : " оценки ") + listed(missing) + " получить нельзя: " + (one ? "её" : "их")
-                  + " не даёт ни одно число правильных ответов";
+    std::string text = outline.asked == 0
+                           ? std::string("когда не задаётся ни одного вопроса, оценка всегда 1")
+                           : "при "
+                                 + counted(outline.asked, "заданном вопросе", "заданных вопросах",
+                                           "заданных вопросах")
+                                 + (one ? " оценку " : " оценки ") + listed(missing) + " получить нельзя: "
+                                 + (one ? "её" : "их") + " не даёт ни одно число правильных ответов";
     const auto enough = askedForEveryGrade(outline.asked);
     if (!enough)
         return text;
     text += "; чтобы можно было получить любую оценку, задавайте не меньше "
-            + counted(*enough, "вопроса", "вопросов", "вопросов") + " (число в " + line(outline.askedLine) + ")";
+            + counted(*enough, "вопроса", "вопросов", "вопросов") + " (число в " + line(outline.askedLine)
+            + ")";
     if (outline.total < *enough + 1)
         text += ", а для этого в тесте должно быть хотя бы "
                 + counted(*enough + 1, "вопрос", "вопроса", "вопросов") + ": добавьте вопросы";
@@ -178,7 +181,8 @@ std::string refused(quiz::Refusal refusal, std::int32_t total, std::int32_t aske
 {
     switch (refusal) {
     case quiz::Refusal::TooManyQuestions:
-        return "в " + line(totalLine) + " " + specifiedQuestions(total) + ", а в тесте может быть не больше " + num(quiz::kMaxQuestions)
+        return "в " + line(totalLine) + " " + specifiedQuestions(total) + ", а в тесте может быть не больше "
+               + num(quiz::kMaxQuestions)
                + ": программа не загрузит его; разделите тест на файлы не больше чем по "
                + counted(quiz::kMaxQuestions, "вопросу", "вопроса", "вопросов");
     case quiz::Refusal::NegativeAsked:
@@ -195,18 +199,19 @@ std::string refused(quiz::Refusal refusal, std::int32_t total, std::int32_t aske
     const std::string rule = "вопросов в тесте должно быть хотя бы на один больше, чем задаётся, иначе "
                              "программа не загрузит тест; ";
     if (total <= 0)
-        return "в " + line(totalLine) + " указано число вопросов " + num(total) + ", а " + askedCount(asked) + ": "
-               + rule + fix;
-    return "в тесте " + counted(total, "вопрос", "вопроса", "вопросов") + ", а " + askedCount(asked) + ": " + rule
-           + fix;
+        return "в " + line(totalLine) + " указано число вопросов " + num(total) + ", а " + askedCount(asked)
+               + ": " + rule + fix;
+    return "в тесте " + counted(total, "вопрос", "вопроса", "вопросов") + ", а " + askedCount(asked) + ": "
+           + rule + fix;
 }
 
 std::string fewerBlocks(std::int32_t total, std::int32_t complete, std::size_t totalLine, bool loads)
 {
-    const std::string found = complete == 0 ? "а полных вопросов в файле нет"
-                                            : "а в файле только " + counted(complete, "полный", "полных", "полных");
-    return "в " + line(totalLine) + " " + specifiedQuestions(total) + ", " + found
-           + ": " + (loads ? "недостающие будут показаны пустыми и всё равно войдут в оценку; " : "")
+    const std::string found = complete == 0
+                                  ? "а полных вопросов в файле нет"
+                                  : "а в файле только " + counted(complete, "полный", "полных", "полных");
+    return "в " + line(totalLine) + " " + specifiedQuestions(total) + ", " + found + ": "
+           + (loads ? "недостающие будут показаны пустыми и всё равно войдут в оценку; " : "")
            + "добавьте вопросы или исправьте число";
 }
 
@@ -214,7 +219,8 @@ std::string endsInsideBlock(std::int32_t block, int missingAnswer)
 {
     const std::string missing = missingAnswer == quiz::kAnswersPerQuestion
                                     ? "нет его ответа " + num(missingAnswer)
-                                    : "нет его ответов " + num(missingAnswer) + "–" + num(quiz::kAnswersPerQuestion);
+                                    : "нет его ответов " + num(missingAnswer) + "–"
+                                          + num(quiz::kAnswersPerQuestion);
     return "файл кончается посреди вопроса " + num(block) + ": " + missing
            + " (у вопроса пять строк: сам вопрос и четыре ответа, правильный первым), и ученик увидит "
            + (missingAnswer == quiz::kAnswersPerQuestion ? "пустой ответ" : "пустые ответы")
@@ -229,7 +235,8 @@ std::string extraLines(std::int32_t total, std::size_t count, std::size_t totalL
     if (count % quiz::kLinesPerBlock == 0) {
         const std::int64_t blocks = n / quiz::kLinesPerBlock;
         const bool one = blocks == 1;
-        return lines + " — это ещё " + counted(blocks, "вопрос", "вопроса", "вопросов") + ", но программа не прочтёт "
+        return lines + " — это ещё " + counted(blocks, "вопрос", "вопроса", "вопросов")
+               + ", но программа не прочтёт "
                + (one ? "его и не задаст; если это вопрос теста" : "их и не задаст; если это вопросы теста")
                + ", исправьте число в " + line(totalLine) + " на " + num(total + blocks);
     }
@@ -251,8 +258,9 @@ std::string placeName(const Slot& slot, std::int32_t block)
 // The sign line, where it stands and what it reads as.
 std::string sign(const Shift& shift, const std::string& signText)
 {
-    return "строка " + num(static_cast<std::int64_t>(shift.sign)) + " " + quotedKeepingEnd(signText) + " похожа на "
-           + (shift.signIsQuestion ? "вопрос" : "ответ") + ", а стоит на месте " + placeName(shift.signSlot, shift.block);
+    return "строка " + num(static_cast<std::int64_t>(shift.sign)) + " " + quotedKeepingEnd(signText)
+           + " похожа на " + (shift.signIsQuestion ? "вопрос" : "ответ") + ", а стоит на месте "
+           + placeName(shift.signSlot, shift.block);
 }
 
 std::string lineNumber(std::size_t number)
@@ -264,21 +272,23 @@ std::string lineNumber(std::size_t number)
 
 std::string shifted(const Shift& shift, const std::string& signText)
 {
-    const std::string where = "в вопросе " + num(shift.block) + " (строки " + lineNumber(shift.blockFirst) + "–"
-                              + lineNumber(shift.blockLast) + "), похоже, ";
+    const std::string where = "в вопросе " + num(shift.block) + " (строки " + lineNumber(shift.blockFirst)
+                              + "–" + lineNumber(shift.blockLast) + "), похоже, ";
     switch (shift.kind) {
     case Shift::Kind::Missing: {
-        const std::string place = shift.first == shift.last
-                                      ? "перед строкой " + lineNumber(shift.last)
-                                      : "между строками " + lineNumber(shift.first - 1) + " и " + lineNumber(shift.last);
-        return where + "не хватает строки: " + sign(shift, signText) + "; допишите пропущенную строку " + place
+        const std::string place = shift.first == shift.last ? "перед строкой " + lineNumber(shift.last)
+                                                            : "между строками " + lineNumber(shift.first - 1)
+                                                                  + " и " + lineNumber(shift.last);
+        return where + "не хватает строки: " + sign(shift, signText) + "; допишите пропущенную строку "
+               + place
                + " (у вопроса пять строк: вопрос и четыре ответа, правильный первым) — из-за пропуска сдвинулись "
                  "все вопросы после него";
     }
     case Shift::Kind::Extra: {
         const std::string place = shift.first == shift.last
                                       ? "удалите строку " + lineNumber(shift.first)
-                                      : "найдите её среди строк " + lineNumber(shift.first) + "–" + lineNumber(shift.last)
+                                      : "найдите её среди строк " + lineNumber(shift.first) + "–"
+                                            + lineNumber(shift.last)
                                             + " и удалите (или соедините с предыдущей, если это перенесённый "
                                               "на две строки текст)";
         return where + "есть лишняя строка: " + sign(shift, signText) + "; " + place
@@ -287,10 +297,11 @@ std::string shifted(const Shift& shift, const std::string& signText)
     case Shift::Kind::Wrapped:
         break;
     }
-    return where + "текст перенесён на две строки: строка " + lineNumber(shift.last) + " " + quotedKeepingEnd(signText)
-           + " продолжает строку " + lineNumber(shift.first) + ", а стоит на месте "
-           + placeName(shift.signSlot, shift.block) + "; соедините строки " + lineNumber(shift.first) + " и "
-           + lineNumber(shift.last) + " в одну — из-за лишней строки сдвинулись все вопросы после него";
+    return where + "текст перенесён на две строки: строка " + lineNumber(shift.last) + " "
+           + quotedKeepingEnd(signText) + " продолжает строку " + lineNumber(shift.first)
+           + ", а стоит на месте " + placeName(shift.signSlot, shift.block) + "; соедините строки "
+           + lineNumber(shift.first) + " и " + lineNumber(shift.last)
+           + " в одну — из-за лишней строки сдвинулись все вопросы после него";
 }
 
 std::string empty(const Text& what, bool onlyBlanks)
@@ -318,8 +329,8 @@ std::string equalAnswers(int first, int second, std::size_t firstLine)
 
 std::string cut(const Text& what, const Cut& cut)
 {
-    const std::string field = std::string(cut.label) + " (" + num(cut.width) + " × "
-                              + num(cut.height) + " пикс.)";
+    const std::string field = std::string(cut.label) + " (" + num(cut.width) + " × " + num(cut.height)
+                              + " пикс.)";
     if (cut.tooWide)
         return what.name + ": слово шире, чем " + field + ", и обрезается справа; разбейте его";
     const std::string shown = cut.lastShown.empty() ? "не видно ни одной строки целиком"
@@ -353,8 +364,7 @@ std::string notInCp1251(const std::vector<Character>& missing)
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character.code));
         names += (names.empty() ? "" : ", ") + (runtime::quoted(character.utf8) + " (") + code + ")";
     }
-    return std::string(missing.size() == 1 ? "знака " : "знаков ") + names
-           + " нет в Windows-1251: замените "
+    return std::string(missing.size() == 1 ? "знака " : "знаков ") + names + " нет в Windows-1251: замените "
            + (missing.size() == 1 ? "его" : "их");
 }
 
@@ -362,8 +372,9 @@ std::string unmappedCharacter(char32_t code)
 {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-    return "знака " + runtime::quoted(runtime::encodeUtf8(code)) + " (" + name + ") нет в Windows-1251: ученики увидят вместо него «?»; "
-           "замените его";
+    return "знака " + runtime::quoted(runtime::encodeUtf8(code)) + " (" + name
+           + ") нет в Windows-1251: ученики увидят вместо него «?»; "
+             "замените его";
 }
 
 std::string foreignBytes(unsigned char byte, std::size_t otherLines)
@@ -393,22 +404,21 @@ std::string lineTooLong(std::size_t bytes, bool more, std::size_t lookedInto)
            + "; похоже, это не текстовый файл или он испорчен; сохраните тест заново как текст";
 }
 
-std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown,
-                             std::size_t otherLines)
+std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown, std::size_t otherLines)
 {
     std::string more;
     if (otherLines)
-        more = " (и ещё "
-               + counted(static_cast<std::int64_t>(otherLines), "строка", "строки", "строк") + ")";
-    return "строка записана в UTF-8, но весь файл читается как Windows-1251: ученик увидит "
-           + quoted(shown) + " вместо " + quoted(written) + more
+        more = " (и ещё " + counted(static_cast<std::int64_t>(otherLines), "строка", "строки", "строк") + ")";
+    return "строка записана в UTF-8, но весь файл читается как Windows-1251: ученик увидит " + quoted(shown)
+           + " вместо " + quoted(written) + more
            + "; файл читается как UTF-8, только если все его вопросы и ответы записаны в UTF-8 "
              "и в них есть русские слова: сохраните весь файл в UTF-8 или в Windows-1251";
 }
 
 std::string outline(const Outline& outline)
 {
-    std::string text = counted(outline.total, "вопрос", "вопроса", "вопросов") + ", " + askedCount(outline.asked);
+    std::string text = counted(outline.total, "вопрос", "вопроса", "вопросов") + ", "
+                       + askedCount(outline.asked);
     // For each grade, the counts of right answers that give it.
     std::int32_t from[6], to[6];
     bool reached[6] = {};
@@ -426,9 +436,8 @@ std::string outline(const Outline& outline)
             missing.push_back(grade);
             continue;
         }
-        const std::string range = from[grade] == to[grade]
-                                      ? num(from[grade])
-                                      : num(from[grade]) + "–" + num(to[grade]);
+        const std::string range = from[grade] == to[grade] ? num(from[grade])
+                                                           : num(from[grade]) + "–" + num(to[grade]);
         grades += (grades.empty() ? "" : ", ") + num(grade) + " — за " + range;
     }
     text += "; оценки по числу правильных ответов: " + grades;

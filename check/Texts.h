@@ -64,8 +64,7 @@ std::string foreignBytes(unsigned char byte, std::size_t otherLines);
 // A line of `bytes` bytes, or of more when `more` (the checker read no further), not looked
 // into: longer than `lookedInto`.
 std::string lineTooLong(std::size_t bytes, bool more, std::size_t lookedInto);
-std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown,
-                             std::size_t otherLines);
+std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown, std::size_t otherLines);
 
 // The report's last line for a file: its size, how many are asked, the reachable grades.
 std::string outline(const Outline& outline);

@@ -102,16 +102,14 @@ QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally
 // A results file as one attempt of its pupil, before the attempts are numbered.
 struct Attempt {
     PupilRow row;
-    std::string file;   // NAME of NAME or NAME.~N~
-    std::uint64_t order; // N, or the greatest for NAME itself: the latest
+    std::string file;                    // NAME of NAME or NAME.~N~
+    std::uint64_t order;                 // N, or the greatest for NAME itself: the latest
     std::optional<ScoredAttempt> scored; // finished, with every question from the test
 };
 
-std::optional<std::int64_t> secondsBetween(const std::optional<std::timespec>& from,
-                                           const std::timespec& to)
+std::optional<std::int64_t> secondsBetween(const std::optional<std::timespec>& from, const std::timespec& to)
 {
-    if (!from || to.tv_sec < from->tv_sec
-        || (to.tv_sec == from->tv_sec && to.tv_nsec < from->tv_nsec))
+    if (!from || to.tv_sec < from->tv_sec || (to.tv_sec == from->tv_sec && to.tv_nsec < from->tv_nsec))
         return std::nullopt;
     return static_cast<std::int64_t>(to.tv_sec - from->tv_sec) - (to.tv_nsec < from->tv_nsec ? 1 : 0);
 }
@@ -332,8 +330,8 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
             row.grade = summary->grade;
             if (recountSure && recount != summary->correct)
                 row.recounted = recount;
-            const std::int32_t expected =
-                quiz::gradeFor(*results.asked, row.recounted ? *row.recounted : summary->correct);
+            const std::int32_t expected = quiz::gradeFor(*results.asked,
+                                                         row.recounted ? *row.recounted : summary->correct);
             if (expected != summary->grade)
                 row.expectedGrade = expected;
             if (counted)

@@ -19,7 +19,10 @@ struct DirCloser {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
+    explicit Descriptor(int fd) noexcept
+        : m_fd(fd)
+    {
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor()
@@ -33,7 +36,8 @@ private:
     int m_fd;
 };
 
-constexpr const char* kLinkReason = "это символическая ссылка: она может вести к чужому файлу, поэтому не читается";
+constexpr const char* kLinkReason =
+    "это символическая ссылка: она может вести к чужому файлу, поэтому не читается";
 
 // Why a file could not be read, in words a teacher knows.
 std::string errorText(int error)
@@ -126,8 +130,7 @@ void readRegular(int fd, struct stat before, FolderFile& file)
         }
         file.modified = after.st_mtim;
         if (file.reading == Reading::BeingWritten
-            || (sameState(before, after)
-                && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
+            || (sameState(before, after) && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
             return;
         if (file.unreadable = whyNotRead(after); !file.unreadable.empty())
             return;
@@ -226,11 +229,10 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
                   + " МиБ: в папке результатов столько не бывает";
         if (why.empty()) {
             // Without blocking, should a FIFO have taken the name meanwhile.
-            const Descriptor fd(::openat(dirFd, name.c_str(),
-                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            const Descriptor fd(
+                ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
             if (fd.get() < 0) {
-                files.push_back(
-                    unread(std::move(name), errno == ELOOP ? kLinkReason : errorText(errno)));
+                files.push_back(unread(std::move(name), errno == ELOOP ? kLinkReason : errorText(errno)));
             } else {
                 files.push_back(readOpened(fd.get(), std::move(name), &status));
                 const std::string& bytes = files.back().bytes;

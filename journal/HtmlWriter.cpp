@@ -83,8 +83,7 @@ void appendHtmlText(Out& html, std::string_view text)
 }
 
 // The bars' colours, grade 1 to 5.
-constexpr std::array<const char*, 5> kGradeColours{"#d9534f", "#f0ad4e", "#f5d76e", "#9ccc65",
-                                                   "#4caf50"};
+constexpr std::array<const char*, 5> kGradeColours{"#d9534f", "#f0ad4e", "#f5d76e", "#9ccc65", "#4caf50"};
 
 std::string gradeChart(const std::array<int, 5>& counts)
 {
@@ -92,8 +91,8 @@ std::string gradeChart(const std::array<int, 5>& counts)
     const int most = std::max(1, *std::max_element(counts.begin(), counts.end()));
     const int plot = height - top - bottom;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width)
-                      + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 "
-                      + std::to_string(width) + " " + std::to_string(height)
+                      + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width)
+                      + " " + std::to_string(height)
                       + "\" role=\"img\" aria-label=\"Сколько учеников получили каждую оценку\">"
                       + "<title>Сколько учеников получили каждую оценку</title>";
     for (int grade = 1; grade <= 5; ++grade) {
@@ -101,17 +100,17 @@ std::string gradeChart(const std::array<int, 5>& counts)
         const int x = left + (grade - 1) * (bar + gap);
         const int h = count * plot / most;
         const int y = top + plot - h;
-        svg += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y)
-               + "\" width=\"" + std::to_string(bar) + "\" height=\"" + std::to_string(h)
-               + "\" fill=\"" + kGradeColours[static_cast<std::size_t>(grade - 1)] + "\"/>";
+        svg += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\""
+               + std::to_string(bar) + "\" height=\"" + std::to_string(h) + "\" fill=\""
+               + kGradeColours[static_cast<std::size_t>(grade - 1)] + "\"/>";
         svg += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + std::to_string(y - 5)
                + "\" text-anchor=\"middle\" font-size=\"13\">" + std::to_string(count) + "</text>";
-        svg += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\""
-               + std::to_string(height - 10) + "\" text-anchor=\"middle\" font-size=\"14\" "
-               + "font-weight=\"bold\">" + std::to_string(grade) + "</text>";
+        svg += "<text x=\"" + std::to_string(x + bar / 2) + "\" y=\"" + std::to_string(height - 10)
+               + "\" text-anchor=\"middle\" font-size=\"14\" " + "font-weight=\"bold\">"
+               + std::to_string(grade) + "</text>";
     }
-    svg += "<line x1=\"" + std::to_string(left - 5) + "\" y1=\"" + std::to_string(top + plot)
-           + "\" x2=\"" + std::to_string(width - 5) + "\" y2=\"" + std::to_string(top + plot)
+    svg += "<line x1=\"" + std::to_string(left - 5) + "\" y1=\"" + std::to_string(top + plot) + "\" x2=\""
+           + std::to_string(width - 5) + "\" y2=\"" + std::to_string(top + plot)
            + "\" stroke=\"#333\"/></svg>";
     return svg;
 }
@@ -211,8 +210,7 @@ void appendQuestionTable(ChunkedText& html, const ClassJournal& journal)
         if (check)
             html += " <span class=\"flag\">проверьте вопрос</span>";
         html += "</td><td class=\"number\">" + std::to_string(row.asked) + "</td><td class=\"number\">"
-                + (row.asked > 0 ? percent(row.right, row.asked) : "—")
-                + "</td><td class=\"number\">"
+                + (row.asked > 0 ? percent(row.right, row.asked) : "—") + "</td><td class=\"number\">"
                 + (row.discrimination ? signedDecimal(*row.discrimination) : "—") + "</td><td>"
                 + wrongAnswers(row) + "</td></tr>";
     }
@@ -296,14 +294,15 @@ std::string countLine(std::size_t pupils, const std::array<std::size_t, 3>& stat
     std::string line = counted(static_cast<std::int64_t>(pupils), "ученик", "ученика", "учеников") + ", "
                        + counted(static_cast<std::int64_t>(attempts), "попытка", "попытки", "попыток");
     const std::array<std::array<const char*, 3>, 3> words{{{"завершена", "завершены", "завершено"},
-                                                            {"идёт", "идут", "идут"},
-                                                            {"прервана", "прерваны", "прервано"}}};
+                                                           {"идёт", "идут", "идут"},
+                                                           {"прервана", "прерваны", "прервано"}}};
     const char* separator = ": ";
     for (std::size_t state = 0; state < states.size(); ++state) {
         if (states[state] == 0)
             continue;
         const auto n = static_cast<std::int64_t>(states[state]);
-        line += separator + std::to_string(n) + " " + plural(n, words[state][0], words[state][1], words[state][2]);
+        line += separator + std::to_string(n) + " "
+                + plural(n, words[state][0], words[state][1], words[state][2]);
         separator = ", ";
     }
     return line + ".";
@@ -392,8 +391,8 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         html += ". Тест: " + htmlText(heading.testName);
     html += ". Составлен " + htmlText(heading.madeAt) + ".";
     if (!heading.workbook.empty())
-        html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook)
-                + "\">" + htmlText(heading.workbook) + "</a>.";
+        html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook) + "\">"
+                + htmlText(heading.workbook) + "</a>.";
     html += "</p>\n";
 
     html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states)

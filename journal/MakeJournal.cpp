@@ -77,7 +77,8 @@ void checkOutputFolder(const fs::path& base)
 {
     const std::string folder = base.has_parent_path() ? base.parent_path().string() : ".";
     if (runtime::othersMayReplaceFilesIn(folder))
-        throw JournalError("журнал не записан: в папке " + runtime::quoted(runtime::shownPath(folder).string())
+        throw JournalError("журнал не записан: в папке "
+                           + runtime::quoted(runtime::shownPath(folder).string())
                            + " могут менять файлы другие пользователи, и они подменили бы его; "
                              "укажите --output в своей папке, например --output ~/журнал");
 }
@@ -100,7 +101,8 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     // By default in the current folder: the results folder is the pupils' ground.
     std::error_code code;
     const fs::path here = fs::current_path(code);
-    const std::string base = request.outputBase.value_or(((code ? fs::path(".") : here) / "journal").string());
+    const std::string base = request.outputBase.value_or(
+        ((code ? fs::path(".") : here) / "journal").string());
     checkOutputFolder(base);
     JournalMade made;
     made.csvPath = base + ".csv";

@@ -12,7 +12,7 @@ namespace journal {
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Lines "PREFIX: прочитано файлов: DONE из TOTAL" to `out`.
-Progress progressLines(std::FILE* out, const char* prefix,
-                       Clock now = [] { return std::chrono::steady_clock::now(); });
+Progress progressLines(
+    std::FILE* out, const char* prefix, Clock now = [] { return std::chrono::steady_clock::now(); });
 
 } // namespace journal

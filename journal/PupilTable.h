@@ -13,8 +13,7 @@ namespace journal {
 inline constexpr std::size_t kPupilColumnCount = 9;
 
 inline constexpr std::array<const char*, kPupilColumnCount> kPupilColumns{
-    "Ученик",  "Вопросов", "Правильных", "Оценка",   "Завершён",
-    "Изменён", "Попытка",  "Время",      "Состояние"};
+    "Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён", "Попытка", "Время", "Состояние"};
 
 // Where each column stands.
 enum PupilColumn : std::size_t {

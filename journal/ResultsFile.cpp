@@ -37,8 +37,7 @@ Lines splitLines(std::string_view bytes)
 {
     Lines lines;
     std::size_t start = 0;
-    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos;
-         lf = bytes.find('\n', start)) {
+    for (std::size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n', start)) {
         if (lf == start || bytes[lf - 1] != '\r') {
             lines.bareLineFeed = true;
             return lines;
@@ -54,9 +53,8 @@ Lines splitLines(std::string_view bytes)
     for (std::string_view line : lines.whole)
         lines.strayCarriageReturn = lines.strayCarriageReturn || line.find('\r') != line.npos;
     // A tail cut between CR and LF keeps its CR.
-    const std::string_view tailText = lines.tail.ends_with('\r')
-                                          ? lines.tail.substr(0, lines.tail.size() - 1)
-                                          : lines.tail;
+    const std::string_view tailText = lines.tail.ends_with('\r') ? lines.tail.substr(0, lines.tail.size() - 1)
+                                                                 : lines.tail;
     lines.strayCarriageReturn = lines.strayCarriageReturn || tailText.find('\r') != tailText.npos;
     return lines;
 }
@@ -99,8 +97,7 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
     const std::size_t after = lines.whole.size() - 1;
     const std::size_t answered = std::min(after, pairLines) / 2;
     for (std::size_t k = 0; k < answered; ++k)
-        results.answers.push_back({std::string(lines.whole[1 + 2 * k]),
-                                   std::string(lines.whole[2 + 2 * k])});
+        results.answers.push_back({std::string(lines.whole[1 + 2 * k]), std::string(lines.whole[2 + 2 * k])});
 
     // The summary's lines, as far as they go; each must be what the quiz writes there.
     const std::size_t summaryLines = after > pairLines ? after - pairLines : 0;
@@ -116,7 +113,7 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
             return notResults("после числа правильных ответов нет строки «Ваша оценка»");
         if (i % 2 == 1 && !(numbers[i / 2] = writtenNumber(line)))
             return notResults(i == 1 ? "вместо числа правильных ответов стоит не число"
-                                         : "вместо оценки стоит не число");
+                                     : "вместо оценки стоит не число");
     }
 
     if (summaryLines == 4 && lines.tail.empty() && !beingWritten) {
@@ -125,7 +122,7 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
     }
     if (!cut && (summaryLines != 0 || after % 2 != 0))
         return notResults(summaryLines != 0 ? "итог в конце файла не полон"
-                                                     : "у последнего вопроса нет ответа");
+                                            : "у последнего вопроса нет ответа");
     return {results, {}};
 }
 

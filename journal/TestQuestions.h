@@ -9,7 +9,7 @@
 namespace journal {
 
 struct TestQuestion {
-    std::string text;                  // Windows-1251
+    std::string text;                   // Windows-1251
     std::array<std::string, 4> answers; // the first is the right one
 };
 

@@ -64,7 +64,9 @@ class Sheet {
 public:
     Sheet(lxw_workbook* book, const char* name, const std::vector<const char*>& header,
           lxw_format* headerFormat, lxw_error& error)
-        : m_sheet(workbook_add_worksheet(book, name)), m_error(error), m_widths(header.size(), 0)
+        : m_sheet(workbook_add_worksheet(book, name))
+        , m_error(error)
+        , m_widths(header.size(), 0)
     {
         if (!m_sheet) {
             m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -114,16 +116,13 @@ public:
     {
         for (std::size_t column = 0; column < m_widths.size(); ++column) {
             const double width = std::min(kWidestColumn, static_cast<double>(m_widths[column]) + 2);
-            keep(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column),
-                                      static_cast<lxw_col_t>(column), width, nullptr));
+            keep(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                                      width, nullptr));
         }
     }
 
 private:
-    void widen(lxw_col_t column, std::size_t width)
-    {
-        m_widths[column] = std::max(m_widths[column], width);
-    }
+    void widen(lxw_col_t column, std::size_t width) { m_widths[column] = std::max(m_widths[column], width); }
 
     void keep(lxw_error error)
     {
@@ -146,9 +145,12 @@ struct Formats {
     lxw_format* edited;
 
     explicit Formats(lxw_workbook* book)
-        : header(workbook_add_format(book)), dateTime(workbook_add_format(book)),
-          duration(workbook_add_format(book)), percent(workbook_add_format(book)),
-          decimal(workbook_add_format(book)), edited(workbook_add_format(book))
+        : header(workbook_add_format(book))
+        , dateTime(workbook_add_format(book))
+        , duration(workbook_add_format(book))
+        , percent(workbook_add_format(book))
+        , decimal(workbook_add_format(book))
+        , edited(workbook_add_format(book))
     {
         format_set_bold(header);
         format_set_bg_color(header, 0xE8EEF5);
@@ -167,8 +169,7 @@ void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int
         sheet.number(column, *value, format);
 }
 
-void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal,
-                 lxw_error& error)
+void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
 {
     std::vector<const char*> header(kPupilColumns.begin(), kPupilColumns.end());
     header.push_back("По тесту или шкале");
@@ -201,8 +202,7 @@ void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal&
     sheet.fitColumns();
 }
 
-void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal,
-                    lxw_error& error)
+void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
 {
     Sheet sheet(book, "Вопросы",
                 {"№", "Вопрос", "Задан", "Верно", "Различение", "Чаще всего выбран неверный ответ",
@@ -237,8 +237,8 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
     sheet.fitColumns();
 }
 
-void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal,
-                  bool withTest, lxw_error& error)
+void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, bool withTest,
+                  lxw_error& error)
 {
     std::vector<const char*> header{"Ученик", "Попытка", "№", "Вопрос", "Выбранный ответ"};
     if (withTest)

@@ -44,8 +44,8 @@ std::string textProblem(const std::string& what, const std::string& text)
 {
     if (runtime::shownText(text) == text)
         return {};
-    return what + " " + runtime::quoted(text) + " есть управляющие знаки или байты не в UTF-8: "
-           + "ярлык не может их хранить";
+    return what + " " + runtime::quoted(text)
+           + " есть управляющие знаки или байты не в UTF-8: " + "ярлык не может их хранить";
 }
 
 // A part of a file name: only what no desktop or shell takes for something else.
@@ -91,8 +91,8 @@ std::string testProblem(const fs::path& test)
     if (const std::string_view why = runtime::whyNotAFile(test.string()); !why.empty())
         return "тест " + runtime::quoted(test.string()) + ": " + std::string(why);
     if (runtime::utf8ToCp1251(test.string()).size() > kMaxTestNameLength)
-        return "путь к тесту " + runtime::quoted(test.string()) + " длиннее " + std::to_string(kMaxTestNameLength) +
-               " знаков: он не поместится в поле названия теста";
+        return "путь к тесту " + runtime::quoted(test.string()) + " длиннее "
+               + std::to_string(kMaxTestNameLength) + " знаков: он не поместится в поле названия теста";
     return {};
 }
 
@@ -127,8 +127,7 @@ std::string escapeValue(std::string_view text)
 
 std::string quoteExecArgument(std::string_view argument)
 {
-    const bool needsQuotes =
-        argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
+    const bool needsQuotes = argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
     std::string quotedArgument = needsQuotes ? "\"" : "";
     for (const char c : argument) {
         if (c == '%')
@@ -225,7 +224,8 @@ int run(const LauncherRequest& request, const fs::path& program, std::ostream& o
                 << std::strerror(failure) << "\n";
             return 1;
         }
-        out << (replaced ? "Ярлык заменён: " : "Ярлык записан: ") << runtime::shownText(path.string()) << "\n";
+        out << (replaced ? "Ярлык заменён: " : "Ярлык записан: ") << runtime::shownText(path.string())
+            << "\n";
     }
     return 0;
 }

@@ -24,8 +24,8 @@ private:
     static std::size_t slot(int index)
     {
         if (index < 1 || index > kHigh)
-            throw std::out_of_range(kRangeCheckError + (": index " + std::to_string(index))
-                                    + " outside 1.." + std::to_string(kHigh));
+            throw std::out_of_range(kRangeCheckError + (": index " + std::to_string(index)) + " outside 1.."
+                                    + std::to_string(kHigh));
         return static_cast<std::size_t>(index - 1);
     }
 

@@ -45,8 +45,7 @@ bool isAmong(const OneBasedArray<std::int32_t, N>& table, int count, std::int32_
 
 void TForm1::formactivate(vcl::TObject*)
 {
-    m_state.testname =
-        vcl::InputBox(kInputCaption, kTestPrompt, m_testNameDefault.value_or(kDefaultInput));
+    m_state.testname = vcl::InputBox(kInputCaption, kTestPrompt, m_testNameDefault.value_or(kDefaultInput));
     Button1.setTag(kNotLoaded);
     m_state.correct = -1;
 }
@@ -64,8 +63,7 @@ void TForm1::button1click(vcl::TObject*)
         finishtest();
     }
     if (Button1.tag() == kGraded) {
-        vcl::MessageDlg(kYourGrade + intToStr(m_state.grade), vcl::TMsgDlgType::mtConfirmation,
-                        vcl::mbYes);
+        vcl::MessageDlg(kYourGrade + intToStr(m_state.grade), vcl::TMsgDlgType::mtConfirmation, vcl::mbYes);
         m_state.testfile.close();
         m_state.resultfile.close();
         close();

@@ -230,8 +230,7 @@ bool isUtf8RussianText(std::string_view text)
     return multiByte && russian;
 }
 
-std::size_t convertUtf8ToCp1251InPlace(char* text, std::size_t size,
-                                       std::vector<UnmappedCharacter>& unmapped)
+std::size_t convertUtf8ToCp1251InPlace(char* text, std::size_t size, std::vector<UnmappedCharacter>& unmapped)
 {
     const std::string_view in(text, size);
     // Each character takes one byte now and took at least one before: writing never

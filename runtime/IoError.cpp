@@ -9,7 +9,7 @@ IoErrorCode ioErrorFromErrno(int errnoValue, IoOperation operation)
     switch (errnoValue) {
     case ENOENT: // a missing file when opening, a missing folder when creating
         return operation == IoOperation::Create ? kInvalidFilename : kFileNotFound;
-    case ENOTDIR:      // a part of the path is not a folder
+    case ENOTDIR: // a part of the path is not a folder
     case ENAMETOOLONG:
         return kInvalidFilename;
     case EACCES:

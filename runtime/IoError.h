@@ -19,7 +19,7 @@ enum IoErrorCode : int {
     kBadUnit = 20,
     kWriteFault = 29,
     kReadFault = 30,
-    kGeneralFailure = 31, // shown only by number: never a misleading message
+    kGeneralFailure = 31,   // shown only by number: never a misleading message
     kSharingViolation = 32, // another program, or this one, holds the file
     kLockViolation = 33,
     kFileExists = 80,

@@ -79,11 +79,14 @@ LineBytes::Scan scanSse2(const char* bytes, std::uint64_t* bits, std::size_t fro
     for (std::size_t word = from / 64; word * 64 < to; ++word) {
         Marks marks{0, 0, 0};
         for (int part = 0; part < 4; ++part) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 64 * word + 16 * part));
+            const __m128i chunk = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(bytes + 64 * word + 16 * part));
             const __m128i lineFeeds = _mm_cmpeq_epi8(chunk, lineFeed);
-            const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, ctrlZ));
+            const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn),
+                                                _mm_cmpeq_epi8(chunk, ctrlZ));
             const int shift = 16 * part;
-            marks.lineBytes |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(lineFeeds, others)))) << shift;
+            marks.lineBytes |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(lineFeeds, others))))
+                               << shift;
             marks.lineFeeds |= std::uint64_t(unsigned(_mm_movemask_epi8(lineFeeds))) << shift;
             marks.highBytes |= std::uint64_t(unsigned(_mm_movemask_epi8(chunk))) << shift;
         }
@@ -103,12 +106,14 @@ LineBytes::Scan scanSse2(const char* bytes, std::uint64_t* bits, std::size_t fro
     for (std::size_t word = from / 64; word * 64 < to; ++word) {
         Marks marks{0, 0, 0};
         for (int part = 0; part < 2; ++part) {
-            const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * word + 32 * part));
+            const __m256i chunk = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(bytes + 64 * word + 32 * part));
             const __m256i lineFeeds = _mm256_cmpeq_epi8(chunk, lineFeed);
             const __m256i others = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturn),
                                                    _mm256_cmpeq_epi8(chunk, ctrlZ));
             const int shift = 32 * part;
-            marks.lineBytes |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_or_si256(lineFeeds, others)))) << shift;
+            marks.lineBytes |=
+                std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_or_si256(lineFeeds, others)))) << shift;
             marks.lineFeeds |= std::uint64_t(unsigned(_mm256_movemask_epi8(lineFeeds))) << shift;
             marks.highBytes |= std::uint64_t(unsigned(_mm256_movemask_epi8(chunk))) << shift;
         }
@@ -118,8 +123,8 @@ LineBytes::Scan scanSse2(const char* bytes, std::uint64_t* bits, std::size_t fro
     return counting.result();
 }
 
-[[gnu::target("avx512bw")]] LineBytes::Scan scanAvx512(const char* bytes, std::uint64_t* bits, std::size_t from,
-                                                       std::size_t to, std::size_t wanted)
+[[gnu::target("avx512bw")]] LineBytes::Scan scanAvx512(const char* bytes, std::uint64_t* bits,
+                                                       std::size_t from, std::size_t to, std::size_t wanted)
 {
     Counting counting(bits, from, to, wanted);
     const __m512i lineFeed = _mm512_set1_epi8('\n');
@@ -128,8 +133,8 @@ LineBytes::Scan scanSse2(const char* bytes, std::uint64_t* bits, std::size_t fro
     for (std::size_t word = from / 64; word * 64 < to; ++word) {
         const __m512i chunk = _mm512_loadu_si512(bytes + 64 * word);
         const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(chunk, lineFeed);
-        const std::uint64_t others =
-            _mm512_cmpeq_epi8_mask(chunk, carriageReturn) | _mm512_cmpeq_epi8_mask(chunk, ctrlZ);
+        const std::uint64_t others = _mm512_cmpeq_epi8_mask(chunk, carriageReturn)
+                                     | _mm512_cmpeq_epi8_mask(chunk, ctrlZ);
         if (counting.take(word, {lineFeeds | others, lineFeeds, _mm512_movepi8_mask(chunk)}))
             break;
     }

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 namespace runtime {
@@ -48,7 +48,7 @@ std::vector<TextFile*>& openFiles()
 // reading, exclusive for writing. It lasts until the descriptor is closed.
 bool lockWholeFile(int fd, short type)
 {
-    struct flock lock{};
+    struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     return systemCalls().lock(fd, F_OFD_SETLK, &lock) == 0;
@@ -69,8 +69,8 @@ void TextFile::writeOutReporting() noexcept
     try {
         writeBlocks(1);
     } catch (const EInOutError& error) {
-        std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n",
-                     cp1251ToUtf8(m_name).c_str(), error.what());
+        std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n", cp1251ToUtf8(m_name).c_str(),
+                     error.what());
     }
 }
 
@@ -87,10 +87,9 @@ void TextFile::reset() noexcept
     const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return;
-    struct stat status{};
+    struct stat status {};
     // A folder, a FIFO, a socket or a device is not read; nor a file being written.
-    if (systemCalls().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !lockWholeFile(fd, F_RDLCK)) {
+    if (systemCalls().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !lockWholeFile(fd, F_RDLCK)) {
         systemCalls().close(fd);
         return;
     }
@@ -108,7 +107,7 @@ void TextFile::rewrite()
     // Nothing changes before the file is known to be this one's to write.
     const int fd = openForOutput(path, O_CREAT);
     int refusal = 0;
-    struct stat status{};
+    struct stat status {};
     if (systemCalls().fstat(fd, &status) != 0)
         refusal = ioErrorFromErrno(errno, IoOperation::Create); // NOLINT(bugprone-branch-clone)
     else if (!S_ISREG(status.st_mode))
@@ -127,13 +126,14 @@ void TextFile::rewrite()
 int TextFile::openForOutput(const std::string& path, int flags)
 {
     // Never through a symbolic link: a planted one would send the output into its target.
-    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | flags,
+                                      0666);
     if (fd >= 0)
         return fd;
     const int error = errno;
     if (error == ENXIO) // a FIFO that nobody reads, a socket, a device that is not there
         throw EInOutError(kFileNotOpenForOutput);
-    struct stat status{};
+    struct stat status {};
     if (error == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
         throw EInOutError(kAccessDenied);
     if (error == EEXIST) // created exclusively: another program made the file meanwhile
@@ -147,7 +147,7 @@ int TextFile::replaceKeepingBackup(const std::string& path, int heldFd, const st
     // while locked and only while `path` still names it, and the new file comes under
     // `path` only where `path` is free.
     int refusal = 0;
-    struct stat named{};
+    struct stat named {};
     if (::lstat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
         refusal = kSharingViolation; // another program moved it aside meanwhile
     else if (const int error = moveToNumberedBackup(path); error != 0)
@@ -354,7 +354,8 @@ std::int32_t TextFile::readInteger()
     for (;;) {
         const char* const bytes = m_input.data() + m_readPos;
         const std::size_t held = m_readEnd - m_readPos;
-        while (length < held && (length < kMaxNumberLength) && static_cast<unsigned char>(bytes[length]) > ' ')
+        while (length < held && (length < kMaxNumberLength)
+               && static_cast<unsigned char>(bytes[length]) > ' ')
             ++length;
         if (length < held || length == kMaxNumberLength || !readMore())
             break;
@@ -388,7 +389,8 @@ std::string_view TextFile::readStringSlowly()
     // The text stops at a Ctrl-Z; every CR in it is dropped, the rest moving up over it.
     char* const text = m_input.data() + m_readPos;
     const void* ctrlZ = find(text, kCtrlZ, lineFeed);
-    const std::size_t stop = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text) : lineFeed;
+    const std::size_t stop = ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text)
+                                   : lineFeed;
     std::size_t length = 0;
     for (std::size_t from = 0; from < stop;) {
         const void* cr = find(text + from, '\r', stop - from);
@@ -459,8 +461,8 @@ void TextFile::writeBlocks(std::size_t threshold)
         const std::size_t block = std::min(m_writeBuffer.size() - written, kBufferSize);
         std::size_t done = 0;
         while (done < block) {
-            const ssize_t count =
-                systemCalls().write(m_fd, m_writeBuffer.data() + written + done, block - done);
+            const ssize_t count = systemCalls().write(m_fd, m_writeBuffer.data() + written + done,
+                                                      block - done);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0) {

@@ -4,8 +4,8 @@
 #include "runtime/FileBuffer.h"
 #include "runtime/LineBytes.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

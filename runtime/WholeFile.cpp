@@ -67,7 +67,8 @@ bool othersMayReplaceFilesIn(const std::string& folder)
     return (status.st_mode & S_IWOTH) || ((status.st_mode & S_IWGRP) && !isOwnGroup(status.st_gid));
 }
 
-NewFile::NewFile(const std::string& path, mode_t mode) : m_mode(mode)
+NewFile::NewFile(const std::string& path, mode_t mode)
+    : m_mode(mode)
 {
     const std::size_t slash = path.rfind('/');
     m_target = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -28,8 +28,7 @@ void setDialogDriver(DialogDriver* newDriver)
     g_driver = newDriver;
 }
 
-std::string InputBox(const std::string& caption, const std::string& prompt,
-                     const std::string& defaultText)
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText)
 {
     std::string text = driver().inputBox(caption, prompt, defaultText);
     abortIfTerminating();

@@ -17,8 +17,7 @@ enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 
 // A modal box centred on the screen with `prompt`, an edit field that starts with
 // `defaultText` selected and takes at most 255 characters, "OK" (default) and "Cancel".
 // OK returns the field's text unchanged; Cancel, Esc and the close box return `defaultText`.
-std::string InputBox(const std::string& caption, const std::string& prompt,
-                     const std::string& defaultText);
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText);
 
 // A modal message box centred on the screen, captioned and iconed by its type ("Confirm"
 // and a question mark for mtConfirmation), one button per flag in the order Yes, No, OK,
@@ -35,8 +34,7 @@ public:
     virtual ~DialogDriver() = default;
     virtual std::string inputBox(const std::string& caption, const std::string& prompt,
                                  const std::string& defaultText) = 0;
-    virtual int messageDlg(const std::string& message, TMsgDlgType type,
-                           TMsgDlgButtons buttons) = 0;
+    virtual int messageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
     virtual void errorBox(const std::string& caption, const std::string& message) = 0;
 };
 

@@ -16,8 +16,8 @@ constexpr int kLeftOut = QDialog::Accepted + 1;
 
 std::vector<std::string> chooseFiles(const std::string& caption, const std::string& folder)
 {
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        nullptr, QString::fromStdString(caption), QString::fromStdString(folder), kFilter);
+    const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, QString::fromStdString(caption),
+                                                             QString::fromStdString(folder), kFilter);
     std::vector<std::string> paths;
     for (const QString& path : chosen)
         paths.push_back(path.toStdString());
@@ -31,15 +31,15 @@ std::string chooseFolder(const std::string& caption, const std::string& folder)
         .toStdString();
 }
 
-std::string chooseNewFile(const std::string& caption, const std::string& suggested,
-                          const std::string& filter)
+std::string chooseNewFile(const std::string& caption, const std::string& suggested, const std::string& filter)
 {
     return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(caption),
                                         QString::fromStdString(suggested), QString::fromStdString(filter))
         .toStdString();
 }
 
-OptionalFile chooseOptionalFile(const std::string& caption, const std::string& folder, const std::string& leaveOut)
+OptionalFile chooseOptionalFile(const std::string& caption, const std::string& folder,
+                                const std::string& leaveOut)
 {
     QFileDialog dialog(nullptr, QString::fromStdString(caption), QString::fromStdString(folder), kFilter);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -27,6 +27,7 @@ struct OptionalFile {
 };
 // A chooser of one text file with a button of its own, captioned `leaveOut`, that goes on
 // without a file; Cancel is then a way to give up.
-OptionalFile chooseOptionalFile(const std::string& caption, const std::string& folder, const std::string& leaveOut);
+OptionalFile chooseOptionalFile(const std::string& caption, const std::string& folder,
+                                const std::string& leaveOut);
 
 } // namespace vcl

@@ -83,7 +83,7 @@ void TApplication::initialize()
         [[maybe_unused]] const auto ignored = ::read(g_signalSocket[1], &byte, 1);
         terminate();
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -200,9 +200,8 @@ std::vector<TControl*> TForm::controlsInTabOrder() const
     std::vector<TControl*> order;
     std::copy_if(m_controls.begin(), m_controls.end(), std::back_inserter(order),
                  [](TControl* control) { return control->canFocus(); });
-    std::stable_sort(order.begin(), order.end(), [](TControl* a, TControl* b) {
-        return a->tabOrder() < b->tabOrder();
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](TControl* a, TControl* b) { return a->tabOrder() < b->tabOrder(); });
     return order;
 }
 

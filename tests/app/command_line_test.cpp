@@ -58,8 +58,8 @@ std::string describe(const app::Request& request)
                        + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "");
             },
             [](const journal::JournalRequest& journal) {
-                return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output " +
-                       orNone(journal.outputBase);
+                return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output "
+                       + orNone(journal.outputBase);
             },
             [](const app::JournalWindowRequest&) { return std::string("journal-window"); },
         },
@@ -189,8 +189,8 @@ struct Printed {
 // The program's standard error and exit status, with no display to open.
 Printed runProgram(const std::string& arguments)
 {
-    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
-                                ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1 >/dev/null";
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '")
+                                + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1 >/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("popen failed");

@@ -23,7 +23,8 @@ std::vector<std::string> block(const std::string& question, const std::string& r
     return {question, right, wrong1, wrong2, wrong3};
 }
 
-std::vector<std::string> test(std::vector<std::string> head, const std::vector<std::vector<std::string>>& blocks)
+std::vector<std::string> test(std::vector<std::string> head,
+                              const std::vector<std::vector<std::string>>& blocks)
 {
     for (const auto& b : blocks)
         head.insert(head.end(), b.begin(), b.end());
@@ -58,18 +59,20 @@ std::string longText(const std::string& words, int times)
     return text;
 }
 
-
 // Tests of eight questions in the styles teachers write them in.
 using Style = std::vector<std::vector<std::string>>;
 
 const Style kInformatics = {
-    block("Какое устройство предназначено для ввода информации?", "Клавиатура", "Монитор", "Принтер", "Колонки"),
+    block("Какое устройство предназначено для ввода информации?", "Клавиатура", "Монитор", "Принтер",
+          "Колонки"),
     block("Сколько бит в одном байте?", "8", "2", "10", "16"),
     block("Какое расширение имеют файлы программ на Python?", ".py", ".exe", ".doc", ".txt"),
-    block("Что такое алгоритм?", "Последовательность действий", "Устройство", "Программа для рисования", "Файл"),
+    block("Что такое алгоритм?", "Последовательность действий", "Устройство", "Программа для рисования",
+          "Файл"),
     block("Какая единица информации самая маленькая?", "Бит", "Байт", "Килобайт", "Мегабайт"),
     block("Назовите устройство вывода информации:", "Монитор", "Мышь", "Клавиатура", "Сканер"),
-    block("Как называется главная плата компьютера?", "Материнская", "Видеокарта", "Процессор", "Блок питания"),
+    block("Как называется главная плата компьютера?", "Материнская", "Видеокарта", "Процессор",
+          "Блок питания"),
     block("Выберите язык программирования:", "Python", "Word", "Paint", "Windows"),
 };
 
@@ -86,7 +89,8 @@ const Style kDashes = {
 
 const Style kColons = {
     block("Столица Италии:", "Рим", "Милан", "Венеция", "Неаполь"),
-    block("Автор романа «Война и мир»:", "Л. Н. Толстой", "Ф. М. Достоевский", "А. П. Чехов", "И. С. Тургенев"),
+    block("Автор романа «Война и мир»:", "Л. Н. Толстой", "Ф. М. Достоевский", "А. П. Чехов",
+          "И. С. Тургенев"),
     block("Химическая формула воды:", "H2O", "CO2", "NaCl", "O2"),
     block("Год основания Москвы:", "1147", "988", "1240", "1703"),
     block("Единица силы тока:", "Ампер", "Вольт", "Ом", "Ватт"),
@@ -145,8 +149,8 @@ const Style kSentences = {
           "Где-то падают камни.", "Дождь бьёт по крышам."),
     block("Зачем птицы улетают на юг?", "Зимой им не хватает корма.", "Им нравится путешествовать.",
           "Так велят старшие птицы.", "На юге меньше кошек."),
-    block("Почему Луна светится?", "Она отражает свет Солнца.", "Она горит изнутри.",
-          "Её освещают звёзды.", "Она сделана из льда."),
+    block("Почему Луна светится?", "Она отражает свет Солнца.", "Она горит изнутри.", "Её освещают звёзды.",
+          "Она сделана из льда."),
     block("Почему бывает радуга?", "Капли дождя разлагают свет.", "Солнце светит разными цветами.",
           "Облака окрашены по-разному.", "Так отражается море."),
 };
@@ -190,7 +194,6 @@ std::vector<StyledTest> makeStyledTests()
     // clang-format on
 }
 
-
 std::vector<Fixture> makeShiftFixtures()
 {
     using D = check::Diagnostic;
@@ -233,10 +236,12 @@ std::vector<Fixture> makeCleanStyleFixtures()
     for (const auto& [name, lines] : styledTests()) {
         fixtures.push_back({name + ".txt", cp1251Lines(lines), {}, 0});
         // A note after the last block and a last answer forgotten are what they are, no shift.
-        fixtures.push_back({name + "-note.txt", cp1251Lines(with(lines, 43, "Конец теста")),
-                            {{43, D::LinesAfterLastBlock}}, 0});
-        fixtures.push_back({name + "-short.txt", utf8Lines(without(lines, 42)),
-                            {{42, D::EndsInsideBlock}}, 1});
+        fixtures.push_back({name + "-note.txt",
+                            cp1251Lines(with(lines, 43, "Конец теста")),
+                            {{43, D::LinesAfterLastBlock}},
+                            0});
+        fixtures.push_back(
+            {name + "-short.txt", utf8Lines(without(lines, 42)), {{42, D::EndsInsideBlock}}, 1});
     }
     return fixtures;
 }

@@ -109,7 +109,8 @@ std::string fixtureName(const testing::TestParamInfo<Fixture>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerTable, testing::ValuesIn(checkerFixtures()), fixtureName);
-INSTANTIATE_TEST_SUITE_P(Shifted, CheckerTable, testing::ValuesIn(testing_support::shiftFixtures()), fixtureName);
+INSTANTIATE_TEST_SUITE_P(Shifted, CheckerTable, testing::ValuesIn(testing_support::shiftFixtures()),
+                         fixtureName);
 INSTANTIATE_TEST_SUITE_P(CleanStyles, CheckerTable, testing::ValuesIn(testing_support::cleanStyleFixtures()),
                          fixtureName);
 
@@ -127,13 +128,15 @@ TEST(CheckerProgram, ExamplesOutlineTheirGrades)
 {
     const ProgramRun run = runProgram(ZNANIMETR_EXAMPLES, "--check geografiya.txt matematika.txt");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{
-        "geografiya.txt: 5 вопросов, задаются 3; оценки по числу правильных ответов: 5 — за 3, "
-        "3 — за 2, 1 — за 0–1; при 3 заданных вопросах оценки 4 и 2 получить нельзя: их не даёт ни одно "
-        "число правильных ответов; чтобы можно было получить любую оценку, задавайте не меньше 7 вопросов "
-        "(число в строке 2), а для этого в тесте должно быть хотя бы 8 вопросов: добавьте вопросы",
-        "matematika.txt: 20 вопросов, задаются 10; оценки по числу правильных ответов: 5 — за 9–10, "
-        "4 — за 7–8, 3 — за 5–6, 2 — за 3–4, 1 — за 0–2"}));
+    EXPECT_EQ(
+        run.lines,
+        (std::vector<std::string>{
+            "geografiya.txt: 5 вопросов, задаются 3; оценки по числу правильных ответов: 5 — за 3, "
+            "3 — за 2, 1 — за 0–1; при 3 заданных вопросах оценки 4 и 2 получить нельзя: их не даёт ни одно "
+            "число правильных ответов; чтобы можно было получить любую оценку, задавайте не меньше 7 вопросов "
+            "(число в строке 2), а для этого в тесте должно быть хотя бы 8 вопросов: добавьте вопросы",
+            "matematika.txt: 20 вопросов, задаются 10; оценки по числу правильных ответов: 5 — за 9–10, "
+            "4 — за 7–8, 3 — за 5–6, 2 — за 3–4, 1 — за 0–2"}));
 }
 
 TEST(CheckerProgram, OneBrokenFileAmongGoodOnesGivesOne)
@@ -152,12 +155,14 @@ TEST(CheckerProgram, OneBrokenFileAmongGoodOnesGivesOne)
 TEST(CheckerProgram, NamesACharacterWindows1251LacksAndSaysTheFileWasUtf8)
 {
     testing_support::TempDir dir;
-    testing_support::writeBytes(dir.file("tick.txt"), "2\n1\nВерно ли ✓ и ✓?\nДа\nНет\nНе знаю\nИногда\nQ\nA\nB\nC\nD\n");
+    testing_support::writeBytes(dir.file("tick.txt"),
+                                "2\n1\nВерно ли ✓ и ✓?\nДа\nНет\nНе знаю\nИногда\nQ\nA\nB\nC\nD\n");
     const ProgramRun run = runProgram(dir.path().string(), "--check tick.txt");
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 2u) << testing::PrintToString(run.lines);
-    EXPECT_EQ(run.lines[0], "tick.txt:3: предупреждение: знака «✓» (U+2713) нет в Windows-1251: ученики увидят "
-                            "вместо него «?»; замените его");
+    EXPECT_EQ(run.lines[0],
+              "tick.txt:3: предупреждение: знака «✓» (U+2713) нет в Windows-1251: ученики увидят "
+              "вместо него «?»; замените его");
     EXPECT_TRUE(run.lines[1].ends_with("; файл прочитан как UTF-8")) << run.lines[1];
 }
 
@@ -289,8 +294,8 @@ TEST(CheckerProgram, HelpListsEveryWayToStart)
     std::string text;
     for (const std::string& line : run.lines)
         text += line + "\n";
-    for (const char* option : {"--check ФАЙЛ...", "--check-window [ФАЙЛ...]", "--journal ПАПКА", "--journal-window",
-                               "--launcher ТЕСТ ПАПКА", "--help", "--version"})
+    for (const char* option : {"--check ФАЙЛ...", "--check-window [ФАЙЛ...]", "--journal ПАПКА",
+                               "--journal-window", "--launcher ТЕСТ ПАПКА", "--help", "--version"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

@@ -21,7 +21,8 @@ class Outline : public testing::TestWithParam<OutlineCase> {};
 
 TEST_P(Outline, NamesTheCountsAndTheReachableGrades)
 {
-    EXPECT_EQ(check::texts::outline({GetParam().total, GetParam().asked, GetParam().askedLine}), GetParam().text);
+    EXPECT_EQ(check::texts::outline({GetParam().total, GetParam().asked, GetParam().askedLine}),
+              GetParam().text);
 }
 
 // clang-format off

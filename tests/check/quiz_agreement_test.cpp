@@ -2,8 +2,8 @@
 // quiz through the handlers, shows each of its questions with its four answers as they
 // stand in the file.
 #include "check/TestChecker.h"
-#include "runtime/Cp1251.h"
 #include "quiz/QuestionCaption.h"
+#include "runtime/Cp1251.h"
 #include "runtime/Random.h"
 #include "tests/check/Fixtures.h"
 #include "tests/quiz/QuizDriver.h"

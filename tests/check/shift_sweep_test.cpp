@@ -140,8 +140,10 @@ TEST_P(ShiftSweep, ACleanTestHasNoShift)
 {
     EXPECT_EQ(describe(shiftIn(GetParam().lines)), "nothing");
     // Cut short in its last question, or with a note after it, it still has none.
-    EXPECT_EQ(describe(shiftIn(testing_support::without(GetParam().lines, GetParam().lines.size()))), "nothing");
-    EXPECT_EQ(describe(shiftIn(testing_support::with(GetParam().lines, GetParam().lines.size() + 1, "Конец теста"))),
+    EXPECT_EQ(describe(shiftIn(testing_support::without(GetParam().lines, GetParam().lines.size()))),
+              "nothing");
+    EXPECT_EQ(describe(shiftIn(
+                  testing_support::with(GetParam().lines, GetParam().lines.size() + 1, "Конец теста"))),
               "nothing");
 }
 

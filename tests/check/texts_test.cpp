@@ -23,7 +23,8 @@ void PrintTo(const TextCase& c, std::ostream* out)
     *out << c.what;
 }
 
-Shift shift(Shift::Kind kind, std::size_t first, std::size_t last, std::size_t sign, check::Slot slot, bool question)
+Shift shift(Shift::Kind kind, std::size_t first, std::size_t last, std::size_t sign, check::Slot slot,
+            bool question)
 {
     // Question 3 of a test, lines 13 to 17.
     return {kind, 3, 13, 17, first, last, sign, {}, slot, question};
@@ -135,7 +136,8 @@ bool startsInLowerCase(const std::string& text)
     if (text.size() < 2)
         return false;
     const auto first = static_cast<unsigned char>(text[0]), second = static_cast<unsigned char>(text[1]);
-    return (first == 0xD0 && second >= 0xB0 && second <= 0xBF) || (first == 0xD1 && second >= 0x80 && second <= 0x91);
+    return (first == 0xD0 && second >= 0xB0 && second <= 0xBF)
+           || (first == 0xD1 && second >= 0x80 && second <= 0x91);
 }
 
 class CheckerText : public testing::TestWithParam<TextCase> {};

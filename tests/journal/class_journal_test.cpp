@@ -60,10 +60,10 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     files.push_back(file("raised", lines({"2", "Столица России?", "Казань", "Q2", "W2a",
                                           "Количество правильных ответов", "2", "Ваша оценка", "5"})));
     // Its count right, only the grade changed.
-    files.push_back(file("grade only", lines({"2", "Q2", "R2", "Q3", "R3",
-                                              "Количество правильных ответов", "2", "Ваша оценка", "4"})));
-    files.push_back(file("other test", lines({"1", "Unknown", "R2", "Количество правильных ответов",
-                                              "0", "Ваша оценка", "1"})));
+    files.push_back(file("grade only", lines({"2", "Q2", "R2", "Q3", "R3", "Количество правильных ответов",
+                                              "2", "Ваша оценка", "4"})));
+    files.push_back(file("other test", lines({"1", "Unknown", "R2", "Количество правильных ответов", "0",
+                                              "Ваша оценка", "1"})));
     files.push_back(file("still writing", lines({"3", "Q3", "W3b"}), Reading::BeingWritten));
     files.push_back(file("not results", "hello\r\n"));
 
@@ -114,12 +114,12 @@ TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
                                                      {"Blank", {"", "A", "B", "C"}},
                                                      {"Plain", {"R", "W1", "W2", "W3"}}};
     std::vector<FolderFile> files;
-    files.push_back(file("twin", lines({"1", "Twins", "Yes", "Количество правильных ответов", "0",
-                                        "Ваша оценка", "1"})));
-    files.push_back(file("unanswered", lines({"1", "Blank", "", "Количество правильных ответов", "0",
-                                              "Ваша оценка", "1"})));
-    files.push_back(file("plain", lines({"1", "Plain", "R", "Количество правильных ответов", "0",
-                                         "Ваша оценка", "1"})));
+    files.push_back(
+        file("twin", lines({"1", "Twins", "Yes", "Количество правильных ответов", "0", "Ваша оценка", "1"})));
+    files.push_back(file(
+        "unanswered", lines({"1", "Blank", "", "Количество правильных ответов", "0", "Ваша оценка", "1"})));
+    files.push_back(
+        file("plain", lines({"1", "Plain", "R", "Количество правильных ответов", "0", "Ваша оценка", "1"})));
 
     const auto journal = journal::buildJournal(std::move(files), &test);
 
@@ -315,8 +315,8 @@ TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
     std::vector<std::string> names;
     for (const auto& pupil : journal.pupils)
         names.push_back(pupil.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"adams", "Zorin", "Алексеев", "Ершов", "Ёлкин",
-                                               "ёлкин", "Жуков", "яковлев"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"adams", "Zorin", "Алексеев", "Ершов", "Ёлкин", "ёлкин",
+                                               "Жуков", "яковлев"}));
     EXPECT_TRUE(journal.questions.empty());
     EXPECT_FALSE(journal.meanGrade.has_value());
 }

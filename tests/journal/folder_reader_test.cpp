@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fcntl.h>
-#include <thread>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +24,8 @@ using testing_support::writeBytes;
 // as the object lives: what a program writing a results file holds.
 class WriteLock {
 public:
-    explicit WriteLock(const std::string& path) : m_fd(::open(path.c_str(), O_WRONLY))
+    explicit WriteLock(const std::string& path)
+        : m_fd(::open(path.c_str(), O_WRONLY))
     {
         struct flock lock {};
         lock.l_type = F_WRLCK;
@@ -156,8 +157,9 @@ TEST(FolderReader, OtherThanRegularFilesComeBackUnreadWithoutBlocking)
 TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
 {
     TempDir dir, elsewhere;
-    const std::string finished = "0\r\n" + testing_support::cp1251(
-        "Количество правильных ответов\r\n0\r\nВаша оценка\r\n1\r\n");
+    const std::string finished = "0\r\n"
+                                 + testing_support::cp1251(
+                                     "Количество правильных ответов\r\n0\r\nВаша оценка\r\n1\r\n");
     writeBytes(elsewhere.file("teachers"), finished);
     std::filesystem::create_symlink(elsewhere.file("teachers"), dir.file("link to a file"));
     std::filesystem::create_symlink("/etc/passwd", dir.file("link out"));
@@ -170,7 +172,8 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
     sparse("one byte too many", off_t(journal::kMaxResultsFileSize) + 1);
     sparse("largest read", off_t(journal::kMaxResultsFileSize));
     // No driver answers to this device: opening it would fail with its own error.
-    const bool device = ::geteuid() == 0 && ::mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0;
+    const bool device = ::geteuid() == 0
+                        && ::mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0;
 
     const auto start = std::chrono::steady_clock::now();
     const auto files = journal::readFolder(dir.path().string(), {}, {});

@@ -55,8 +55,8 @@ TEST(JournalOfAQuizInProgress, UnfinishedWhileTheQuizHoldsTheFileFinishedAfter)
     }
     ASSERT_TRUE(whileGradeShown.has_value());
     EXPECT_EQ(whileGradeShown->reading, Reading::BeingWritten);
-    EXPECT_FALSE(journal::parseResults(whileGradeShown->bytes, whileGradeShown->reading)
-                     .results->summary.has_value());
+    EXPECT_FALSE(
+        journal::parseResults(whileGradeShown->bytes, whileGradeShown->reading).results->summary.has_value());
 
     const journal::FolderFile after = readPupil(quiz);
     EXPECT_EQ(after.reading, Reading::Closed);

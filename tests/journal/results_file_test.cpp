@@ -105,8 +105,8 @@ TEST(ResultsFile, ReadsEveryFormAndRefusesTheRest)
 TEST(ResultsFile, KeepsTextsAndSummaryByteForByte)
 {
     const std::string question = cp1251("  Столица Франции?"), answer = cp1251("Париж, «город»");
-    const auto parsed = parseResults(
-        lines({"2", question, answer, "Q2", "", kCount, "1", kGrade, "3"}), Reading::Closed);
+    const auto parsed = parseResults(lines({"2", question, answer, "Q2", "", kCount, "1", kGrade, "3"}),
+                                     Reading::Closed);
     ASSERT_TRUE(parsed.results.has_value()) << parsed.whyNot;
     const auto& results = *parsed.results;
     ASSERT_EQ(results.answers.size(), 2u);
@@ -121,8 +121,8 @@ TEST(ResultsFile, NoCutOfAFinishedFileReadsAsFinished)
 {
     // Whatever reached the disk of a finished file, block by block or as a reader raced
     // the writer, is never taken for the whole.
-    std::string bytes = lines({"3", std::string(150, 'q'), "A1", "Q2", "A2", "Q3", "A3", kCount,
-                               "2", kGrade, "3"});
+    std::string bytes = lines(
+        {"3", std::string(150, 'q'), "A1", "Q2", "A2", "Q3", "A3", kCount, "2", kGrade, "3"});
     ASSERT_TRUE(parseResults(bytes, Reading::Closed).results->summary.has_value());
     for (std::size_t size = 0; size < bytes.size(); ++size) {
         for (const Reading reading : {Reading::Closed, Reading::BeingWritten}) {

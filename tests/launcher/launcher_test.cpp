@@ -52,8 +52,8 @@ TEST(Launcher, StringValuesEscapeBackslashesAndLineBreaks)
 
 TEST(Launcher, EntryStartsTheProgramWithTheTestInTheResultsFolder)
 {
-    const launcher::Launcher entry{"/usr/bin/znanimetr", "/srv/тесты/5 класс\\geo.txt",
-                                   "/srv/results", "География"};
+    const launcher::Launcher entry{"/usr/bin/znanimetr", "/srv/тесты/5 класс\\geo.txt", "/srv/results",
+                                   "География"};
     EXPECT_EQ(launcher::desktopEntry(entry),
               "[Desktop Entry]\n"
               "Type=Application\n"
@@ -133,7 +133,7 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
     ScratchHome home;
     fs::create_directories(home.path("Рабочий стол"));
     const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results/").string(),
-                                   "5 «А»");
+                                  "5 «А»");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
     const fs::path desktop = home.path("Рабочий стол/znanimetr-geo-results.desktop");
@@ -142,7 +142,8 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
     EXPECT_EQ(readBytes(desktop.string()), entry);
     EXPECT_NE(entry.find("\nName=Знаниметр: 5 «А»\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nExec=/usr/bin/znanimetr " + home.path("tests/geo.txt").string() + "\n"),
-              std::string::npos) << entry;
+              std::string::npos)
+        << entry;
     EXPECT_NE(entry.find("\nPath=" + home.path("results").string() + "\n"), std::string::npos) << entry;
     EXPECT_EQ(fs::status(menu).permissions() & fs::perms::all, fs::perms(0644));
     EXPECT_EQ(fs::status(desktop).permissions() & fs::perms::all, fs::perms(0755));
@@ -190,7 +191,9 @@ TEST(Launcher, ADesktopFolderThatIsTheHomeIsNone)
     writeBytes(home.path("config/user-dirs.dirs").string(), "XDG_DESKTOP_DIR=\"$HOME/\"\n");
     const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results").string());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Ярлык записан: " + home.path("data/applications/znanimetr-geo-results.desktop").string() + "\n");
+    EXPECT_EQ(outcome.out,
+              "Ярлык записан: " + home.path("data/applications/znanimetr-geo-results.desktop").string()
+                  + "\n");
     EXPECT_FALSE(fs::exists(home.path("znanimetr-geo-results.desktop")));
 }
 
@@ -224,7 +227,8 @@ TEST(Launcher, RefusesAResultsFolderThatCannotBeWritten)
 {
     ScratchHome home;
     const fs::path folder = home.path("results");
-    const bool mounted = geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=4k") == 0;
+    const bool mounted = geteuid() == 0
+                         && ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=4k") == 0;
     if (geteuid() == 0 && !mounted)
         GTEST_SKIP() << "root may write any folder but on a read-only file system, and none can be mounted";
     if (!mounted)
@@ -264,7 +268,8 @@ TEST(Launcher, EachClassItsOwnAndAReplacementIsTold)
     EXPECT_EQ(first.out, "Ярлык записан: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
     EXPECT_EQ(second.out, "Ярлык записан: " + (menu / "znanimetr-geo-7Б.desktop").string() + "\n");
     EXPECT_EQ(again.out, "Ярлык заменён: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
-    EXPECT_NE(readBytes((menu / "znanimetr-geo-7Б.desktop").string()).find("\nPath=" + home.path("7Б").string() + "\n"),
+    EXPECT_NE(readBytes((menu / "znanimetr-geo-7Б.desktop").string())
+                  .find("\nPath=" + home.path("7Б").string() + "\n"),
               std::string::npos);
 }
 
@@ -280,7 +285,8 @@ TEST(Launcher, TheCheckerDecides)
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.rfind(bom + ":1: ошибка: ", 0), 0u) << refused.err;
-    EXPECT_NE(refused.err.find("\nznanimetr: ярлык не записан: в тесте «" + bom + "» есть ошибки"), std::string::npos)
+    EXPECT_NE(refused.err.find("\nznanimetr: ярлык не записан: в тесте «" + bom + "» есть ошибки"),
+              std::string::npos)
         << refused.err;
     EXPECT_FALSE(fs::exists(home.path("data/applications/znanimetr-bom-results.desktop")));
 
@@ -311,7 +317,8 @@ TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
         SCOPED_TRACE(row.what);
         ScratchHome home;
         fs::create_directories(home.path(row.folder));
-        const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path(row.folder).string(), row.title);
+        const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path(row.folder).string(),
+                                      row.title);
         std::string said = row.said;
         if (const std::size_t homeAt = said.find('%'); homeAt != said.npos)
             said.replace(homeAt, 1, home.path("").parent_path().string());
@@ -319,7 +326,8 @@ TEST(Launcher, RefusesWhatADesktopEntryCannotHold)
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("znanimetr: " + said + " ", 0), 0u) << outcome.err;
         EXPECT_EQ(outcome.err.find_first_of("\r\x1B"), std::string::npos);
-        EXPECT_FALSE(fs::exists(home.path("data/applications")) && !fs::is_empty(home.path("data/applications")));
+        EXPECT_FALSE(fs::exists(home.path("data/applications"))
+                     && !fs::is_empty(home.path("data/applications")));
     }
 }
 

@@ -38,8 +38,8 @@ struct TestFile {
         TestFile file{total, asked, {}};
         for (int i = 1; i <= total; ++i) {
             const std::string n = std::to_string(i);
-            file.blocks.push_back({"Question " + n, "Right " + n, "Wrong " + n + ".1",
-                                   "Wrong " + n + ".2", "Wrong " + n + ".3"});
+            file.blocks.push_back({"Question " + n, "Right " + n, "Wrong " + n + ".1", "Wrong " + n + ".2",
+                                   "Wrong " + n + ".3"});
         }
         return file;
     }
@@ -81,8 +81,8 @@ public:
     // The user checks the radio button at display position n (1..4).
     void choose(int position)
     {
-        vcl::TRadioButton* radios[] = {&form.RadioButton1, &form.RadioButton2,
-                                       &form.RadioButton3, &form.RadioButton4};
+        vcl::TRadioButton* radios[] = {&form.RadioButton1, &form.RadioButton2, &form.RadioButton3,
+                                       &form.RadioButton4};
         vcl::callEvent([&] { form.radiobuttonclick(radios[position - 1]); });
     }
     // The display position of the current question's right answer, and a wrong one.

@@ -17,16 +17,16 @@ using testing_support::SystemCallFaults;
 using testing_support::TestFile;
 
 enum class Site {
-    OpenTest,      // click 1: the test file cannot be opened
-    ReadTest,      // click 1: reading it fails
-    CreateResults, // click 1: the results file cannot be created
-    MoveEarlier,   // click 1, a retake: the earlier file cannot be moved to NAME.~1~
+    OpenTest,        // click 1: the test file cannot be opened
+    ReadTest,        // click 1: reading it fails
+    CreateResults,   // click 1: the results file cannot be created
+    MoveEarlier,     // click 1, a retake: the earlier file cannot be moved to NAME.~1~
     CreateAfterMove, // click 1, a retake: the new file cannot be made once it is moved
-    WriteLog,      // click 2: the block completed by logging question 1
-    WriteSummary,  // click 4: the block completed by the summary's first line
-    WriteClose,    // click 4: the tail written out when the results file is closed
-    CloseTest,     // click 4: closing the test file
-    CloseResults,  // click 4: closing the results file, its last block written
+    WriteLog,        // click 2: the block completed by logging question 1
+    WriteSummary,    // click 4: the block completed by the summary's first line
+    WriteClose,      // click 4: the tail written out when the results file is closed
+    CloseTest,       // click 4: closing the test file
+    CloseResults,    // click 4: closing the results file, its last block written
 };
 
 const char* siteName(Site site)
@@ -65,8 +65,8 @@ struct Case {
 // For failure messages: the row's site, errno and message.
 void PrintTo(const Case& row, std::ostream* out)
 {
-    *out << siteName(row.site) << " failing with " << strerrorname_np(row.errnoValue) << ": \""
-         << row.message << "\"";
+    *out << siteName(row.site) << " failing with " << strerrorname_np(row.errnoValue) << ": \"" << row.message
+         << "\"";
 }
 
 // A row's name: its site and errno, "Open_ENOENT".
@@ -82,8 +82,8 @@ TestFile longQuestions()
     TestFile test{4, 3, {}};
     for (int i = 1; i <= 4; ++i) {
         const std::string n = std::to_string(i);
-        test.blocks.push_back({std::string(150, 'q') + n, "Right  " + n, "Wrong1." + n,
-                               "Wrong2." + n, "Wrong3." + n});
+        test.blocks.push_back(
+            {std::string(150, 'q') + n, "Right  " + n, "Wrong1." + n, "Wrong2." + n, "Wrong3." + n});
     }
     return test;
 }
@@ -96,7 +96,8 @@ public:
         , m_resultsPath(std::move(resultsPath))
     {
         m_faults.onOpen([this](const char* path, int flags, mode_t mode) {
-            if ((path == m_testPath && fails(Site::OpenTest)) || (path == m_resultsPath && fails(Site::CreateResults))
+            if ((path == m_testPath && fails(Site::OpenTest))
+                || (path == m_resultsPath && fails(Site::CreateResults))
                 || (path == m_resultsPath && (flags & O_EXCL) && fails(Site::CreateAfterMove)))
                 return -1;
             const int fd = runtime::realSystemCalls().open(path, flags, mode);

@@ -45,7 +45,8 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
 
     TestFile test{100, 99, {}};
     for (int i = 1; i <= 100; ++i)
-        test.blocks.push_back({"Question " + std::to_string(i) + " " + std::string(150, 'q'), "right", "w", "w", "w"});
+        test.blocks.push_back(
+            {"Question " + std::to_string(i) + " " + std::string(150, 'q'), "right", "w", "w", "w"});
     quiz.start(test);
     const std::string results = quiz.path("disk/results");
     quiz.dialogs.answer(results);

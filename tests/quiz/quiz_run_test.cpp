@@ -37,8 +37,8 @@ TEST(QuizRun, TwoQuestionsOneRightOneWrong)
     quiz.click();
 
     const std::string f = std::to_string(first), s = std::to_string(second);
-    EXPECT_EQ(readBytes(results), lines({"2", "Question " + f, "Right " + f, "Question " + s,
-                                         wrongText, kSummaryCount, "1", kSummaryGrade, "3"}));
+    EXPECT_EQ(readBytes(results), lines({"2", "Question " + f, "Right " + f, "Question " + s, wrongText,
+                                         kSummaryCount, "1", kSummaryGrade, "3"}));
     EXPECT_EQ(quiz.dialogs.shown().back().kind, "message");
     EXPECT_EQ(quiz.dialogs.shown().back().text, cp1251("Ваша оценка: 3"));
     EXPECT_FALSE(quiz.state().testfile.isOpen());
@@ -61,7 +61,8 @@ TEST(QuizRun, ThreeAskedTakeFourClicksAndTheLastEnds)
         quiz.click();
         EXPECT_EQ(quiz.state().current, click);
         EXPECT_EQ(quiz.step(), 1);
-        EXPECT_EQ(quiz.form.Label1.caption().rfind(cp1251("Вопрос № ") + std::to_string(click) + ": ", 0), 0u);
+        EXPECT_EQ(quiz.form.Label1.caption().rfind(cp1251("Вопрос № ") + std::to_string(click) + ": ", 0),
+                  0u);
         quiz.choose(quiz.rightPosition());
     }
     quiz.click();
@@ -97,8 +98,8 @@ TEST(QuizRun, LabelsAndButtonAfterEachAdvance)
     EXPECT_EQ(quiz.form.Label6.caption(), "0");
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(quiz.form.Button1.enabled());
-        for (auto* radio : {&quiz.form.RadioButton1, &quiz.form.RadioButton2,
-                            &quiz.form.RadioButton3, &quiz.form.RadioButton4})
+        for (auto* radio : {&quiz.form.RadioButton1, &quiz.form.RadioButton2, &quiz.form.RadioButton3,
+                            &quiz.form.RadioButton4})
             EXPECT_FALSE(radio->checked());
         EXPECT_FALSE(quiz.form.RadioButton5.visible());
         const auto& s = quiz.state();
@@ -142,9 +143,9 @@ TEST(QuizRun, AdvancingWithoutAChoiceForTheQuestionOnScreenLogsNoAnswer)
     EXPECT_EQ(s.correct, 1);
     const auto question = [&](int e) { return "Question " + std::to_string(s.order[e]); };
     const std::string bytes = readBytes(quiz.path("results"));
-    EXPECT_EQ(bytes.substr(0, bytes.find(kSummaryCount)),
-              lines({"3", question(1), "", question(2), "Right " + std::to_string(s.order[2]),
-                     question(3), ""}));
+    EXPECT_EQ(
+        bytes.substr(0, bytes.find(kSummaryCount)),
+        lines({"3", question(1), "", question(2), "Right " + std::to_string(s.order[2]), question(3), ""}));
 }
 
 TEST(QuizRun, EmptyAnswerChosenGivesAnEmptyLine)

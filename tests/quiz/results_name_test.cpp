@@ -53,12 +53,13 @@ struct Times {
 
 Times timesOf(const std::string& path)
 {
-    struct statx status{};
+    struct statx status {};
     EXPECT_EQ(::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &status), 0);
     auto nanoseconds = [](const statx_timestamp& time) {
         return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
     };
-    return {(status.stx_mask & STATX_BTIME) ? nanoseconds(status.stx_btime) : 0, nanoseconds(status.stx_mtime)};
+    return {(status.stx_mask & STATX_BTIME) ? nanoseconds(status.stx_btime) : 0,
+            nanoseconds(status.stx_mtime)};
 }
 
 TEST(Retake, EveryAttemptIsKeptByteForByte)
@@ -75,8 +76,9 @@ TEST(Retake, EveryAttemptIsKeptByteForByte)
         TempDir alone;
         EXPECT_EQ(files.back(), takeQuiz(alone.file("Ivanova Maria"), attempts[run]));
     }
-    EXPECT_EQ(folderEntries(shared.path()),
-              (Entries{{"Ivanova Maria", files[2]}, {"Ivanova Maria.~1~", files[0]}, {"Ivanova Maria.~2~", files[1]}}));
+    EXPECT_EQ(folderEntries(shared.path()), (Entries{{"Ivanova Maria", files[2]},
+                                                     {"Ivanova Maria.~1~", files[0]},
+                                                     {"Ivanova Maria.~2~", files[1]}}));
 
     // Made anew, not emptied: the file under the name was born after the one before it
     // last changed.
@@ -102,7 +104,8 @@ TEST(Retake, BackupNumbersAreTheOnesCpGives)
         {"one", {"Petrov.~1~"}, "Petrov.~2~"},
         {"a gap", {"Petrov.~1~", "Petrov.~3~"}, "Petrov.~4~"},
         {"only look like its backups",
-         {"Petrov.~01~", "Petrov.~9~x", "Petrov.~~", "Petrov.~5", "Petrov2.~5~", "Petro.~6~", "Petrov.~7~.~1~"},
+         {"Petrov.~01~", "Petrov.~9~x", "Petrov.~~", "Petrov.~5", "Petrov2.~5~", "Petro.~6~",
+          "Petrov.~7~.~1~"},
          "Petrov.~1~"},
         {"a folder of a backup's name", {"Petrov.~2~/"}, "Petrov.~3~"},
         {"more digits than any integer", {"Petrov.~99999999999999999999~"}, "Petrov.~100000000000000000000~"},
@@ -124,7 +127,8 @@ TEST(Retake, BackupNumbersAreTheOnesCpGives)
 
         const std::string attempt = takeQuiz(quizFolder.file("Petrov"), {true});
         writeBytes(source.file("new"), attempt);
-        const std::string cp = "cp --backup=numbered '" + source.file("new") + "' '" + cpFolder.file("Petrov") + "'";
+        const std::string cp = "cp --backup=numbered '" + source.file("new") + "' '" + cpFolder.file("Petrov")
+                               + "'";
         ASSERT_EQ(std::system(cp.c_str()), 0) << cp;
 
         Entries expected = planted;
@@ -150,7 +154,7 @@ public:
     explicit OtherHolder(const std::string& path)
         : m_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC))
     {
-        struct flock lock{};
+        struct flock lock {};
         lock.l_type = F_WRLCK;
         EXPECT_EQ(::fcntl(m_fd, F_OFD_SETLK, &lock), 0);
     }
@@ -272,9 +276,11 @@ protected:
     // Runs pupil_quiz in the class folder as the pupil; returns what it printed.
     std::string takeQuizAsThePupil(const std::string& name)
     {
-        const std::string command = "cd '" + m_class.path().string() + "' && HOME=/nonexistent setpriv --reuid="
-                                    + std::to_string(kPupil) + " --regid=" + std::to_string(kPupil)
-                                    + " --clear-groups '" ZNANIMETR_PUPIL_QUIZ "' test.txt '" + name + "' 2>/dev/null";
+        const std::string command = "cd '" + m_class.path().string()
+                                    + "' && HOME=/nonexistent setpriv --reuid=" + std::to_string(kPupil)
+                                    + " --regid=" + std::to_string(kPupil)
+                                    + " --clear-groups '" ZNANIMETR_PUPIL_QUIZ "' test.txt '" + name
+                                    + "' 2>/dev/null";
         std::string output;
         FILE* pipe = ::popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);
@@ -287,7 +293,7 @@ protected:
 
     uid_t ownerOf(const std::string& name) const
     {
-        struct stat status{};
+        struct stat status {};
         EXPECT_EQ(::lstat(m_class.file(name).c_str(), &status), 0);
         return status.st_uid;
     }

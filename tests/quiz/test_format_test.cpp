@@ -24,7 +24,8 @@ void readInto(runtime::TextFile& file, const std::string& path, int blocks, Read
 TEST(TestFormat, CountsSkipBlankLinesAndTheirWordsAndBlocksFollow)
 {
     testing_support::TempDir dir;
-    testing_support::writeBytes(dir.file("t"), "\r\n 2 questions\r\n1 asked\r\nQ1\r\nA\r\n\r\n C \r\nD\nQ2\nA2\n");
+    testing_support::writeBytes(dir.file("t"),
+                                "\r\n 2 questions\r\n1 asked\r\nQ1\r\nA\r\n\r\n C \r\nD\nQ2\nA2\n");
     runtime::TextFile file;
     Read read;
     readInto(file, dir.file("t"), 2, read);

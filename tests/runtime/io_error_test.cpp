@@ -45,8 +45,7 @@ TEST(IoError, ErrnoMapsToThePlatformsNumbers)
         {EOWNERDEAD, IoOperation::Write, kGeneralFailure}, // any other
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ioErrorFromErrno(c.errnoValue, c.operation), c.expected)
-            << "errno " << c.errnoValue;
+        EXPECT_EQ(ioErrorFromErrno(c.errnoValue, c.operation), c.expected) << "errno " << c.errnoValue;
 }
 
 // The numbers as the person sees them: a message of its own, or the number itself.

@@ -55,7 +55,7 @@ TEST(Numbers, FormatNumbersFillsEachPlaceInOrder)
 TEST(Numbers, RoundHalfEven)
 {
     const std::pair<double, std::int64_t> cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {12.5, 12}, {13.5, 14}, {22.5, 22},
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4},  {12.5, 12}, {13.5, 14}, {22.5, 22},
         {0.4, 0}, {0.6, 1}, {2.2, 2}, {-0.5, 0}, {-1.5, -2}, {-2.6, -3}, {0.0, 0},
     };
     for (const auto& [value, rounded] : cases)

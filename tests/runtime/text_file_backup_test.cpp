@@ -7,8 +7,8 @@
 #include "tests/support/SystemCallFaults.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,7 +95,8 @@ TEST_F(TextFileBackup, DyingAtAnyStepLosesNothing)
     for (const bool linked : {false, true}) {
         bool finished = false;
         for (int dieAt = 1; !finished; ++dieAt) {
-            SCOPED_TRACE(testing::Message() << (linked ? "linked" : "renamed") << ", dying at call " << dieAt);
+            SCOPED_TRACE(testing::Message()
+                         << (linked ? "linked" : "renamed") << ", dying at call " << dieAt);
             ASSERT_LT(dieAt, 20) << "the steps never end";
             writeBytes(m_path, kEarlier);
             const pid_t child = ::fork();
@@ -121,7 +122,8 @@ TEST_F(TextFileBackup, DyingAtAnyStepLosesNothing)
                 EXPECT_TRUE(bytes == kEarlier || (name == "Ivanov" && bytes.empty())) << name;
             }
             if (finished) {
-                EXPECT_EQ(left, (std::map<std::string, std::string>{{"Ivanov", ""}, {"Ivanov.~1~", kEarlier}}));
+                EXPECT_EQ(left,
+                          (std::map<std::string, std::string>{{"Ivanov", ""}, {"Ivanov.~1~", kEarlier}}));
             }
 
             createAndWrite("the second attempt");

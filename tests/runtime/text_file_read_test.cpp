@@ -3,17 +3,17 @@
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <limits>
 #include <vector>
 
 namespace {
 
+using testing_support::cp1251;
 using testing_support::SystemCallFaults;
 using testing_support::TempDir;
-using testing_support::cp1251;
 using testing_support::writeBytes;
 
 class TextFileRead : public testing::Test {

@@ -41,7 +41,7 @@ public:
 
     bool lock(short type)
     {
-        struct flock lock{};
+        struct flock lock {};
         lock.l_type = type;
         return ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
     }
@@ -49,7 +49,7 @@ public:
     // The lock another opening holds that would stop one of `type`, F_UNLCK for none.
     short conflictingLock(short type)
     {
-        struct flock lock{};
+        struct flock lock {};
         lock.l_type = type;
         EXPECT_EQ(::fcntl(m_fd, F_OFD_GETLK, &lock), 0);
         return lock.l_type;

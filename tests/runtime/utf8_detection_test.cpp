@@ -102,7 +102,8 @@ std::string randomRussianLine(std::mt19937& random)
         }
         const std::size_t length = 1 + below(10);
         for (std::size_t i = 0; i < length; ++i)
-            line += (i == 0 && below(4) == 0) ? capitals[below(capitals.size())] : letters[below(letters.size())];
+            line += (i == 0 && below(4) == 0) ? capitals[below(capitals.size())]
+                                              : letters[below(letters.size())];
     }
     return line;
 }
@@ -122,7 +123,9 @@ TEST(Utf8Detection, RandomRussianLinesInWindows1251AreNeverTakenForUtf8)
     int withLetters = 0;
     for (int i = 0; i < 5000; ++i) {
         const std::string line = randomRussianLine(random);
-        const bool hasLetters = line.find_first_of(cp1251("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")) != std::string::npos;
+        const bool hasLetters = line.find_first_of(cp1251(
+                                    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"))
+                                != std::string::npos;
         withLetters += hasLetters;
         if (hasLetters && isValidUtf8(line))
             ADD_FAILURE() << "valid UTF-8: " << runtime::cp1251ToUtf8(line);

@@ -50,13 +50,18 @@ TEST(WholeFile, ReplacesWhateverStoodAtTheNameWithoutUsingIt)
         {"nothing", [](const TempDir&, const std::string&) {}},
         {"an old file", [](const TempDir& dir, const std::string&) { writeBytes(dir.file("out"), "old"); }},
         {"a link to another's file",
-         [](const TempDir& dir, const std::string& outside) { fs::create_symlink(outside, dir.file("out")); }},
-        {"a dangling link", [](const TempDir& dir, const std::string&) {
+         [](const TempDir& dir, const std::string& outside) {
+             fs::create_symlink(outside, dir.file("out"));
+         }},
+        {"a dangling link",
+         [](const TempDir& dir, const std::string&) {
              fs::create_symlink("/nonexistent/target", dir.file("out"));
          }},
         {"a FIFO", [](const TempDir& dir, const std::string&) { ::mkfifo(dir.file("out").c_str(), 0666); }},
         {"a link under the temporary name of old",
-         [](const TempDir& dir, const std::string& outside) { fs::create_symlink(outside, dir.file("out.new")); }},
+         [](const TempDir& dir, const std::string& outside) {
+             fs::create_symlink(outside, dir.file("out.new"));
+         }},
         {"a FIFO under the temporary name of old",
          [](const TempDir& dir, const std::string&) { ::mkfifo(dir.file("out.new").c_str(), 0666); }},
     };

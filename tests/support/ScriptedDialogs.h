@@ -42,8 +42,7 @@ public:
 
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultText) override;
-    int messageDlg(const std::string& message, vcl::TMsgDlgType type,
-                   vcl::TMsgDlgButtons buttons) override;
+    int messageDlg(const std::string& message, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons) override;
     void errorBox(const std::string& caption, const std::string& message) override;
 
 private:

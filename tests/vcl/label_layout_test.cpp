@@ -143,10 +143,10 @@ TEST(LabelLayout, TellsWhetherTheTextIsCut)
         {"A short answer followed by spaces" + repeated(" ", 200000), false},
         {"&&", false},
         {"Trailing &", false},
-        {repeated("word ", 13), false},            // one full line
-        {repeated("word ", 30), true},             // a second line, shown only in part
-        {repeated("x", 120), true},                // one word wider than the label
-        {"first\nsecond", true},                   // the second line crosses the bottom edge
+        {repeated("word ", 13), false}, // one full line
+        {repeated("word ", 30), true},  // a second line, shown only in part
+        {repeated("x", 120), true},     // one word wider than the label
+        {"first\nsecond", true},        // the second line crosses the bottom edge
         {"first" + repeated(" ", 200000) + "x", true},
         {"first" + repeated(" ", 200000) + "&", false},
         {"first" + repeated(" ", 200000) + "& ", true}, // an underlined space shows
@@ -155,8 +155,7 @@ TEST(LabelLayout, TellsWhetherTheTextIsCut)
     const Label& label = kLabels[0];
     const QFont font = vcl::toQFont(label.font);
     for (const Case& c : cases) {
-        EXPECT_EQ(vcl::layoutLabelCaption(font, label.size, c.text).cut, c.cut)
-            << c.text.substr(0, 60);
+        EXPECT_EQ(vcl::layoutLabelCaption(font, label.size, c.text).cut, c.cut) << c.text.substr(0, 60);
     }
     // A line that ends on the bottom edge is whole; one pixel less cuts it.
     const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(font).height()));

@@ -1,10 +1,10 @@
 // The real dialogs: the input box, the confirmation and the error box, answered by the test;
 // beside them the teacher's chooser of a file that may be left out.
 #include "runtime/Cp1251.h"
+#include "tests/support/Files.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Events.h"
 #include "vcl/OpenDialog.h"
-#include "tests/support/Files.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -128,7 +128,8 @@ private slots:
             else if (finish == "close")
                 dialog->close();
             for (QPushButton* button : pushButtons(dialog)) {
-                if ((finish == "ok" && button->text() == "OK") || (finish == "cancel" && button->text() == "Cancel"))
+                if ((finish == "ok" && button->text() == "OK")
+                    || (finish == "cancel" && button->text() == "Cancel"))
                     button->click();
             }
         });
@@ -185,7 +186,8 @@ private slots:
             else
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         });
-        vcl::MessageDlg(runtime::utf8ToCp1251("Ваша оценка: 5"), vcl::TMsgDlgType::mtConfirmation, vcl::mbYes);
+        vcl::MessageDlg(runtime::utf8ToCp1251("Ваша оценка: 5"), vcl::TMsgDlgType::mtConfirmation,
+                        vcl::mbYes);
         QCOMPARE(text, QStringLiteral("Ваша оценка: 5"));
     }
 
@@ -246,12 +248,14 @@ private slots:
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             }
         });
-        const vcl::OptionalFile chosen = vcl::chooseOptionalFile("Файл теста", dir.path().string(), "Без теста");
+        const vcl::OptionalFile chosen = vcl::chooseOptionalFile("Файл теста", dir.path().string(),
+                                                                 "Без теста");
         QCOMPARE(shownFolder, QString::fromStdString(dir.path().string()));
         QCOMPARE(leaveOut, QStringLiteral("Без теста"));
         QCOMPARE(static_cast<int>(chosen.answer), answer);
         QCOMPARE(chosen.path, answer == static_cast<int>(vcl::OptionalFile::Answer::Chosen)
-                                  ? dir.file("geografiya.txt") : std::string());
+                                  ? dir.file("geografiya.txt")
+                                  : std::string());
     }
 };
 

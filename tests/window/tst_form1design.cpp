@@ -7,9 +7,9 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRawFont>
 #include <QtTest>
 
 namespace {
@@ -151,7 +151,8 @@ private slots:
         auto& f = *m_form;
         const QColor windowText = QGuiApplication::palette().color(QPalette::WindowText);
         for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"})
-            QCOMPARE(f.clientArea()->findChild<QWidget*>(name)->palette().color(QPalette::WindowText), windowText);
+            QCOMPARE(f.clientArea()->findChild<QWidget*>(name)->palette().color(QPalette::WindowText),
+                     windowText);
         QCOMPARE(f.clientArea()->findChild<QWidget*>("Label6")->palette().color(QPalette::WindowText),
                  QColor(0xFF, 0, 0));
 
@@ -173,8 +174,8 @@ private slots:
         QCOMPARE(f.Button1.tag(), 0);
 
         int tabOrder = 0;
-        for (auto* radio : {&f.RadioButton1, &f.RadioButton2, &f.RadioButton3, &f.RadioButton4,
-                            &f.RadioButton5}) {
+        for (auto* radio :
+             {&f.RadioButton1, &f.RadioButton2, &f.RadioButton3, &f.RadioButton4, &f.RadioButton5}) {
             auto* widget = static_cast<QAbstractButton*>(radio->widget());
             QCOMPARE(widget->text(), QString());
             QVERIFY(!widget->isChecked());
@@ -191,8 +192,8 @@ private slots:
         const QImage image = m_form->clientArea()->grab().toImage();
         const QRect radio1 = m_form->RadioButton1.widget()->geometry();
         const QRect radio5 = m_form->RadioButton5.widget()->geometry();
-        for (const QPoint& corner : {radio1.topLeft() + QPoint(1, 1), radio5.topLeft() + QPoint(1, 1),
-                                     radio5.bottomRight()})
+        for (const QPoint& corner :
+             {radio1.topLeft() + QPoint(1, 1), radio5.topLeft() + QPoint(1, 1), radio5.bottomRight()})
             QCOMPARE(QColor(image.pixel(corner)), kSkyBlue);
     }
 

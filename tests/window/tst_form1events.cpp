@@ -39,9 +39,8 @@ private:
 
     vcl::TRadioButton* radio(int n)
     {
-        vcl::TRadioButton* radios[] = {&m_form->RadioButton1, &m_form->RadioButton2,
-                                       &m_form->RadioButton3, &m_form->RadioButton4,
-                                       &m_form->RadioButton5};
+        vcl::TRadioButton* radios[] = {&m_form->RadioButton1, &m_form->RadioButton2, &m_form->RadioButton3,
+                                       &m_form->RadioButton4, &m_form->RadioButton5};
         return radios[n - 1];
     }
 
@@ -97,7 +96,9 @@ private slots:
         f.OnClick = [this](vcl::TObject*) { ++m_counts.formClicks; };
         f.Button1.OnClick = [this](vcl::TObject*) { ++m_counts.buttonClicks; };
         for (int n = 1; n <= 5; ++n)
-            radio(n)->OnClick = [this, n](vcl::TObject*) { ++m_counts.radioClicks[static_cast<std::size_t>(n - 1)]; };
+            radio(n)->OnClick = [this, n](vcl::TObject*) {
+                ++m_counts.radioClicks[static_cast<std::size_t>(n - 1)];
+            };
         showForm();
     }
     void cleanup() { m_form.reset(); }
