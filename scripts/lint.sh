@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks the sources against .clang-tidy (bugprone and performance checks). clang-tidy compiles
-# each file as build/ does (build/compile_commands.json), and the fuzz targets as build-fuzz/
-# does when they were configured; several files at a time, one per core.
+# Checks the sources against .clang-format (their layout) and .clang-tidy (bugprone and
+# performance checks). clang-tidy compiles each file as build/ does (build/compile_commands.json),
+# and the fuzz targets as build-fuzz/ does when they were configured; several files at a time,
+# one per core.
 # Run it after a build: ./scripts/lint.sh (LINT_JOBS=N: N files at a time)
 set -eu
 
@@ -30,6 +31,9 @@ print("\n".join(sorted(tracked & compiled(sys.argv[1]) - done)))' "$@" \
     grep -v '^[0-9]* warnings\{0,1\} generated\.$' "$log" || true
 }
 
+# The layout first: it takes seconds. A file laid out otherwise is named at its first difference.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror --ferror-limit=1 || status=1
+
 tidy build
 # The libraries in build-fuzz/ are the files of build/ again: only the fuzz targets.
 [ ! -f build-fuzz/compile_commands.json ] || tidy build-fuzz build
@@ -37,6 +41,6 @@ tidy build
 if [ "$status" -eq 0 ]; then
     echo "lint: clean"
 else
-    echo "lint: clang-tidy found problems (above)" >&2
+    echo "lint: problems (above); git clang-format main lays out what a change touched" >&2
 fi
 exit "$status"
