@@ -35,24 +35,10 @@ std::string writeTest(int total)
     return path;
 }
 
-void BM_Check100Questions(benchmark::State& state)
+// Checks `path` over and over. With `holes`, the file is first made 200 GiB long.
+void checkOverAndOver(benchmark::State& state, const std::string& path, bool holes)
 {
-    const std::string path = writeTest(100);
-    const check::LabelFit labels;
-    for (auto _ : state) {
-        check::TestReport report = check::checkTest(path, labels);
-        if (report.hasError())
-            state.SkipWithError("the benchmark's test has an error");
-        benchmark::DoNotOptimize(report);
-    }
-    std::remove(path.c_str());
-}
-BENCHMARK(BM_Check100Questions)->Unit(benchmark::kMillisecond);
-
-void BM_Check100QuestionsFollowedByHoles(benchmark::State& state)
-{
-    const std::string path = writeTest(100);
-    if (::truncate(path.c_str(), off_t(200) << 30) != 0) {
+    if (holes && ::truncate(path.c_str(), off_t(200) << 30) != 0) {
         state.SkipWithError("the file system holds no file of 200 GiB");
         std::remove(path.c_str());
         return;
@@ -65,6 +51,17 @@ void BM_Check100QuestionsFollowedByHoles(benchmark::State& state)
         benchmark::DoNotOptimize(report);
     }
     std::remove(path.c_str());
+}
+
+void BM_Check100Questions(benchmark::State& state)
+{
+    checkOverAndOver(state, writeTest(100), false);
+}
+BENCHMARK(BM_Check100Questions)->Unit(benchmark::kMillisecond);
+
+void BM_Check100QuestionsFollowedByHoles(benchmark::State& state)
+{
+    checkOverAndOver(state, writeTest(100), true);
 }
 BENCHMARK(BM_Check100QuestionsFollowedByHoles)->Unit(benchmark::kMillisecond);
 

@@ -245,8 +245,9 @@ TEST(CheckerProgram, FilesOfHolesOrEndlessLinesAreCheckedAtOnce)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         testing_support::writeBytes(path, c.bytes);
-        if (c.size != 0)
+        if (c.size != 0) {
             ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+        }
         const ProgramRun run = runProgram(dir.path().string(), std::string("--check ") + c.name, 5);
         // (timeout's own status, 124, when the check takes too long)
         EXPECT_EQ(run.status, 1);

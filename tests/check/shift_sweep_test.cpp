@@ -55,21 +55,28 @@ bool findsEverything(const std::string& style)
 
 class ShiftSweep : public testing::TestWithParam<StyledTest> {};
 
+// `lines` lack the line that stood at `line`: the shift found, if any, is a missing line that
+// goes right before one of the lines first..last; `mustFind` says it has to be found.
+void expectMissingLineAt(const std::vector<std::string>& lines, std::size_t line, bool mustFind,
+                         const std::string& what)
+{
+    const auto shift = shiftIn(lines);
+    SCOPED_TRACE(what + ": " + describe(shift));
+    if (mustFind) {
+        ASSERT_TRUE(shift.has_value());
+    }
+    if (!shift)
+        return;
+    EXPECT_EQ(shift->kind, Shift::Kind::Missing);
+    EXPECT_LE(shift->first, line);
+    EXPECT_GE(shift->last, line);
+}
+
 TEST_P(ShiftSweep, ALineLeftOutIsFoundWhereItWas)
 {
-    for (std::size_t line = kFirstLine; line <= kLastLine; ++line) {
-        const auto shift = shiftIn(testing_support::without(GetParam().lines, line));
-        SCOPED_TRACE("line " + std::to_string(line) + " left out: " + describe(shift));
-        if (findsEverything(GetParam().style)) {
-            ASSERT_TRUE(shift.has_value());
-        }
-        if (!shift)
-            continue;
-        EXPECT_EQ(shift->kind, Shift::Kind::Missing);
-        // The missing line goes right before one of the lines first..last.
-        EXPECT_LE(shift->first, line);
-        EXPECT_GE(shift->last, line);
-    }
+    for (std::size_t line = kFirstLine; line <= kLastLine; ++line)
+        expectMissingLineAt(testing_support::without(GetParam().lines, line), line,
+                            findsEverything(GetParam().style), "line " + std::to_string(line) + " left out");
 }
 
 // The teacher told only of the end's missing answer and adding a line there: the blocks come
@@ -80,16 +87,9 @@ TEST_P(ShiftSweep, ALineLeftOutAndOneAddedAtTheEndIsFoundWhereItWas)
     for (std::size_t line = kFirstLine; line <= kLastLine; ++line) {
         auto lines = testing_support::without(GetParam().lines, line);
         lines.push_back("Конец теста");
-        const auto shift = shiftIn(lines);
-        SCOPED_TRACE("line " + std::to_string(line) + " left out, one added at the end: " + describe(shift));
-        if (findsEverything(GetParam().style) && line <= kLastLine - quiz::kLinesPerBlock) {
-            ASSERT_TRUE(shift.has_value());
-        }
-        if (!shift)
-            continue;
-        EXPECT_EQ(shift->kind, Shift::Kind::Missing);
-        EXPECT_LE(shift->first, line);
-        EXPECT_GE(shift->last, line);
+        expectMissingLineAt(lines, line,
+                            findsEverything(GetParam().style) && line <= kLastLine - quiz::kLinesPerBlock,
+                            "line " + std::to_string(line) + " left out, one added at the end");
     }
 }
 
