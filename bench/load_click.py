@@ -9,7 +9,9 @@ viewable and their _NET_WM_NAME, until the name prompt is. The figure is the lar
 size over the difference of the two times (medians of paired runs). The peak memory is
 VmHWM once the prompt is up, and again once the first question is up.
 
-    /usr/bin/python3 bench/load_click.py build/znanimetr [--runs N] [--mib 32]
+    /usr/bin/python3 bench/load_click.py build/znanimetr [--runs N] [--mib 32] [--unbroken]
+
+The long answers are ordinary words, or with --unbroken each one word without a space.
 
 Needs python3-xlib.
 """
@@ -30,10 +32,10 @@ from paint import peak_memory_kib  # noqa: E402
 PROMPT = "Ввод данных"
 
 
-def test_bytes(answer_mib):
+def test_bytes(answer_mib, unbroken=False):
     """Three questions, two asked; the first answer of questions 1 and 2 `answer_mib` MiB
-    long (0: a short one)."""
-    word = "слово ".encode("cp1251")
+    long (0: a short one), in words or, `unbroken`, one word."""
+    word = ("слово" if unbroken else "слово ").encode("cp1251")
     length = int(answer_mib * (1 << 20))
     long_answer = (word * (length // len(word) + 1))[:length] if length else "Ответ".encode("cp1251")
     blocks = b""
@@ -94,11 +96,12 @@ def main():
     parser.add_argument("znanimetr")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--mib", type=float, default=32, help="each long answer's size")
+    parser.add_argument("--unbroken", action="store_true", help="each long answer one word")
     args = parser.parse_args()
     executable = os.path.abspath(args.znanimetr)
     os.environ.setdefault("ZNANIMETR_FORM1_PLACES",
                           os.path.join(os.path.dirname(executable), "tests", "e2e", "form1_places"))
-    small, large = test_bytes(0), test_bytes(args.mib)
+    small, large = test_bytes(0), test_bytes(args.mib, args.unbroken)
 
     desktop = Desktop()
     runs = []

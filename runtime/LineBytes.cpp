@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <immintrin.h>
+#include <experimental/simd>
 
 namespace runtime {
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
+namespace stdx = std::experimental;
+
+constexpr unsigned char kCtrlZ = 0x1A;
 
 // The bits of one 64-byte word: its line bytes, its LFs and its bytes of 0x80 and above.
 struct Marks {
@@ -17,7 +19,7 @@ struct Marks {
     std::uint64_t highBytes;
 };
 
-// The scan's progress, word by word; the same for every instruction set.
+// The scan's progress, word by word.
 class Counting {
 public:
     Counting(std::uint64_t* bits, std::size_t from, std::size_t to, std::size_t wanted)
@@ -29,7 +31,7 @@ public:
     }
 
     // Takes the marks of word `word`; true once the wanted LF is found.
-    [[gnu::always_inline]] bool take(std::size_t word, const Marks& marks)
+    bool take(std::size_t word, const Marks& marks)
     {
         m_bits[word] = marks.lineBytes;
         const std::size_t start = word * 64;
@@ -67,89 +69,34 @@ private:
     std::uint64_t m_high = 0;
 };
 
-using WordScan = LineBytes::Scan (*)(const char*, std::uint64_t*, std::size_t, std::size_t, std::size_t);
+// The bytes of a vector register as wide as the target processor's: 16 on x86-64 and arm64.
+using Bytes = stdx::native_simd<unsigned char>;
+static_assert(64 % Bytes::size() == 0, "a 64-byte word is a whole number of vectors");
 
-LineBytes::Scan scanSse2(const char* bytes, std::uint64_t* bits, std::size_t from, std::size_t to,
-                         std::size_t wanted)
+// One bit a byte, set where the mask is: libstdc++'s bitset of a mask (std::simd's to_bitset).
+std::uint64_t bitsOf(const Bytes::mask_type& mask)
 {
-    Counting counting(bits, from, to, wanted);
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i carriageReturn = _mm_set1_epi8('\r');
-    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-    for (std::size_t word = from / 64; word * 64 < to; ++word) {
-        Marks marks{0, 0, 0};
-        for (int part = 0; part < 4; ++part) {
-            const __m128i chunk = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(bytes + 64 * word + 16 * part));
-            const __m128i lineFeeds = _mm_cmpeq_epi8(chunk, lineFeed);
-            const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn),
-                                                _mm_cmpeq_epi8(chunk, ctrlZ));
-            const int shift = 16 * part;
-            marks.lineBytes |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(lineFeeds, others))))
-                               << shift;
-            marks.lineFeeds |= std::uint64_t(unsigned(_mm_movemask_epi8(lineFeeds))) << shift;
-            marks.highBytes |= std::uint64_t(unsigned(_mm_movemask_epi8(chunk))) << shift;
-        }
-        if (counting.take(word, marks))
-            break;
-    }
-    return counting.result();
+    return mask.__to_bitset().to_ullong();
 }
 
-[[gnu::target("avx2")]] LineBytes::Scan scanAvx2(const char* bytes, std::uint64_t* bits, std::size_t from,
-                                                 std::size_t to, std::size_t wanted)
+// The marks of the 64 bytes from `word`, a vector at a time.
+Marks marksOf(const char* word)
 {
-    Counting counting(bits, from, to, wanted);
-    const __m256i lineFeed = _mm256_set1_epi8('\n');
-    const __m256i carriageReturn = _mm256_set1_epi8('\r');
-    const __m256i ctrlZ = _mm256_set1_epi8(kCtrlZ);
-    for (std::size_t word = from / 64; word * 64 < to; ++word) {
-        Marks marks{0, 0, 0};
-        for (int part = 0; part < 2; ++part) {
-            const __m256i chunk = _mm256_loadu_si256(
-                reinterpret_cast<const __m256i*>(bytes + 64 * word + 32 * part));
-            const __m256i lineFeeds = _mm256_cmpeq_epi8(chunk, lineFeed);
-            const __m256i others = _mm256_or_si256(_mm256_cmpeq_epi8(chunk, carriageReturn),
-                                                   _mm256_cmpeq_epi8(chunk, ctrlZ));
-            const int shift = 32 * part;
-            marks.lineBytes |=
-                std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_or_si256(lineFeeds, others)))) << shift;
-            marks.lineFeeds |= std::uint64_t(unsigned(_mm256_movemask_epi8(lineFeeds))) << shift;
-            marks.highBytes |= std::uint64_t(unsigned(_mm256_movemask_epi8(chunk))) << shift;
-        }
-        if (counting.take(word, marks))
-            break;
+    const Bytes lineFeed(0x0A);
+    const Bytes carriageReturn(0x0D);
+    const Bytes ctrlZ(kCtrlZ);
+    const Bytes high(0x80);
+    Marks marks{0, 0, 0};
+    for (std::size_t part = 0; part < 64 / Bytes::size(); ++part) {
+        const Bytes chunk(reinterpret_cast<const unsigned char*>(word) + part * Bytes::size(),
+                          stdx::element_aligned);
+        const auto lineFeeds = chunk == lineFeed;
+        const std::size_t shift = part * Bytes::size();
+        marks.lineBytes |= bitsOf(lineFeeds || chunk == carriageReturn || chunk == ctrlZ) << shift;
+        marks.lineFeeds |= bitsOf(lineFeeds) << shift;
+        marks.highBytes |= bitsOf(chunk >= high) << shift;
     }
-    return counting.result();
-}
-
-[[gnu::target("avx512bw")]] LineBytes::Scan scanAvx512(const char* bytes, std::uint64_t* bits,
-                                                       std::size_t from, std::size_t to, std::size_t wanted)
-{
-    Counting counting(bits, from, to, wanted);
-    const __m512i lineFeed = _mm512_set1_epi8('\n');
-    const __m512i carriageReturn = _mm512_set1_epi8('\r');
-    const __m512i ctrlZ = _mm512_set1_epi8(kCtrlZ);
-    for (std::size_t word = from / 64; word * 64 < to; ++word) {
-        const __m512i chunk = _mm512_loadu_si512(bytes + 64 * word);
-        const std::uint64_t lineFeeds = _mm512_cmpeq_epi8_mask(chunk, lineFeed);
-        const std::uint64_t others = _mm512_cmpeq_epi8_mask(chunk, carriageReturn)
-                                     | _mm512_cmpeq_epi8_mask(chunk, ctrlZ);
-        if (counting.take(word, {lineFeeds | others, lineFeeds, _mm512_movepi8_mask(chunk)}))
-            break;
-    }
-    return counting.result();
-}
-
-// The widest scan this processor runs.
-WordScan bestScan()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw"))
-        return scanAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return scanAvx2;
-    return scanSse2;
+    return marks;
 }
 
 } // namespace
@@ -172,8 +119,11 @@ LineBytes::Scan LineBytes::scan(const char* bytes, std::size_t from, std::size_t
     reserve(to);
     if (from >= to || wanted == 0)
         return {from, 0, false};
-    static const WordScan scanWords = bestScan();
-    return scanWords(bytes, m_bits.get(), from, to, wanted);
+    Counting counting(m_bits.get(), from, to, wanted);
+    for (std::size_t word = from / 64; word * 64 < to; ++word)
+        if (counting.take(word, marksOf(bytes + 64 * word)))
+            break;
+    return counting.result();
 }
 
 } // namespace runtime
