@@ -39,11 +39,15 @@ test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib x
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
 libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl clang-format \
 clang-tidy locales"
+# Also only for the tests: the build for 64-bit ARM and its run under an emulator
+# (scripts/arm64.sh), the cross compiler and the arm64 libraries beside the machine's own.
+arm64_test_packages="g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libgl-dev:arm64 libxcb1-dev:arm64 \
+libxcb-xinput-dev:arm64 libxlsxwriter-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64"
 
 case "$mode" in
 run) packages="$build_packages $run_packages" ;;
 package) packages="$build_packages $run_packages $package_packages" ;;
-test) packages="$build_packages $run_packages $package_packages $test_packages" ;;
+test) packages="$build_packages $run_packages $package_packages $test_packages $arm64_test_packages" ;;
 esac
 
 missing=""
@@ -54,6 +58,12 @@ done
 if [ -n "$missing" ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    # Packages of another processor (name:arch) come from its own lists, added once.
+    for architecture in $(printf '%s\n' $missing | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+        { [ "$architecture" = "$(dpkg --print-architecture)" ] \
+            || dpkg --print-foreign-architectures | grep -qx "$architecture"; } \
+            || $sudo dpkg --add-architecture "$architecture"
+    done
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi

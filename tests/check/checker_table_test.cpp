@@ -4,6 +4,7 @@
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,12 @@ struct ProgramRun {
 };
 
 // The program run in `folder` with `arguments`, with no display to reach; stopped after
-// `seconds` when they are given.
+// `seconds` (scaled: testing_support::timeScale) when they are given.
 ProgramRun runProgram(const std::string& folder, const std::string& arguments, int seconds = 0)
 {
-    const std::string limit = seconds > 0 ? "timeout " + std::to_string(seconds) + " " : "";
+    const std::string limit = seconds > 0
+                                  ? "timeout " + std::to_string(seconds * testing_support::timeScale()) + " "
+                                  : "";
     const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
                                 + limit + "'" + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -1,6 +1,7 @@
 #include "journal/FolderReader.h"
 
 #include "tests/support/Files.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
 
     const auto start = std::chrono::steady_clock::now();
     const auto files = journal::readFolder(dir.path().string(), {}, {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::scaled(std::chrono::seconds(1)));
     for (const char* link : {"link to a file", "link out", "link to a folder"}) {
         SCOPED_TRACE(link);
         EXPECT_TRUE(named(files, link).bytes.empty());
