@@ -167,6 +167,71 @@ TEST_F(TextFileRead, LineEndsAnywhereReadAsTheRulesSay)
     }
 }
 
+// The same through the lines read at once, whose line bytes are marked in one scan over
+// whole words and blocks of them: any number of lines read at once, from any place of
+// files of up to a few blocks, reads every line as the rules say.
+TEST_F(TextFileRead, LinesReadAtOnceReadAsTheRulesSay)
+{
+    std::uint32_t seed = 20270101;
+    auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 600; ++round) {
+        std::string bytes;
+        const std::uint32_t size = random(1500);
+        const std::uint32_t lineBytes = 1 + random(80); // one in this many is a line byte
+        for (std::uint32_t i = 0; i < size; ++i) {
+            static constexpr char kLineBytes[] = {'\n', '\r', '\n', '\n', '\x1A'};
+            bytes += random(lineBytes) == 0 ? kLineBytes[random(5)] : static_cast<char>('a' + random(26));
+        }
+        const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+        const std::size_t before = random(static_cast<std::uint32_t>(lines)); // read one by one first
+        const std::size_t atOnce = 1 + random(static_cast<std::uint32_t>(lines + 2));
+        runtime::TextFile& file = open(bytes);
+        std::size_t at = 0;
+        for (std::size_t line = 0; line < lines; ++line) {
+            if (line == before)
+                file.bufferLines(atOnce);
+            std::string expected;
+            for (; at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\x1A'; ++at) {
+                if (bytes[at] != '\r')
+                    expected += bytes[at];
+            }
+            ASSERT_EQ(file.readString(), expected) << "round " << round << ", line " << line;
+            file.skipLine();
+            ASSERT_EQ(file.lineNumber(), std::min(line + 2, lines)) << "round " << round << ", line " << line;
+            const auto lineFeed = bytes.find('\n', at);
+            at = lineFeed == std::string::npos ? bytes.size() : lineFeed + 1;
+        }
+        EXPECT_EQ(file.readString(), "") << "round " << round;
+    }
+}
+
+// Whether the lines read at once are UTF-8 is decided on the bytes up to the end of the last
+// of them: Russian in UTF-8 on the line right after them is left for later, wherever in the
+// scan's words and blocks that line starts, and read as it stands.
+TEST_F(TextFileRead, Utf8AfterTheLinesReadAtOnceIsNotTheirs)
+{
+    const std::string russian = "Столица";
+    for (std::size_t length = 0; length < 260; ++length) {
+        const std::string ascii(length, 'a');
+        runtime::TextFile& file = open(ascii + "\r\nb\r\n" + russian + "\r\n");
+        file.bufferLines(2);
+        EXPECT_EQ(file.readString(), ascii) << length;
+        file.skipLine();
+        EXPECT_EQ(file.readString(), "b") << length;
+        file.skipLine();
+        EXPECT_FALSE(file.convertedFromUtf8()) << length;
+
+        open(ascii + "\r\n" + russian + "\r\n").bufferLines(2);
+        EXPECT_EQ(m_file.readString(), ascii) << length;
+        m_file.skipLine();
+        EXPECT_EQ(m_file.readString(), cp1251(russian)) << length;
+        EXPECT_TRUE(m_file.convertedFromUtf8()) << length;
+    }
+}
+
 TEST_F(TextFileRead, LineNumberIsTheLineOfTheNextUnreadByte)
 {
     // clang-format off
