@@ -83,6 +83,17 @@ bool inkFrom(std::string_view text, std::size_t position)
     return false;
 }
 
+// Whether no line can break in the Windows-1251 `text` from `position` on: it is all Latin
+// and Cyrillic letters and digits, between which a line never breaks.
+bool unbreakableFrom(std::string_view text, std::size_t position)
+{
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+               || byte >= 0xC0 || byte == 0xA8 || byte == 0xB8; // А..я, Ё, ё
+    });
+}
+
 // Enough characters for the lines that show and one more, unless the glyphs are narrower
 // than half the average; when they are, the prefix grows.
 qsizetype firstGuess(const QFont& font, QSize size)
@@ -147,6 +158,14 @@ LabelLayout layoutLabelCaption(const QFont& font, QSize size, std::string_view t
             full = bottom >= size.height();
         }
         layout->endLayout();
+        // A last line that is one word running past the right edge and on to the end of the
+        // text: the characters after the prefix would only lengthen it beyond the edge.
+        if (!final && !full && lines > 0) {
+            const QTextLine last = layout->lineAt(lines - 1);
+            final = last.textStart() + last.textLength() == shown.text.size()
+                    && last.naturalTextWidth() > width
+                    && unbreakableFrom(text, static_cast<std::size_t>(n - 1));
+        }
         if (!final)
             continue;
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +87,13 @@ const std::string kTexts[] = {
     repeated("\n", 20) + "far below",
     repeated("narrow ", 3) + repeated("i", 2000) + " end",
     repeated("mm ", 5000) + repeated("&", 10001),
+    // One word wider than the label, to the end or followed by more lines.
+    repeated(cp1251("слово"), 60000),
+    cp1251("Ответ: ") + repeated(cp1251("Ёё0"), 50000),
+    repeated("x", 3000) + " after a space",
+    repeated("x", 3000) + "-after-hyphens",
+    repeated("x", 3000) + "\nthe next line",
+    repeated("x", 3000) + "&underlined",
 };
 
 TEST(LabelLayout, DrawsAsQtDrawsAWrappedMnemonicText)
@@ -165,6 +173,20 @@ TEST(LabelLayout, TellsWhetherTheTextIsCut)
     const std::string lines = repeated("word ", 30);
     EXPECT_FALSE(vcl::layoutLabelCaption(font, {641, 200}, lines).cut);
     EXPECT_TRUE(vcl::layoutLabelCaption(font, {641, 200}, repeated(lines, 10)).cut);
+}
+
+// The promise of the header: a text of megabytes costs what a rectangle full of text costs,
+// one word of 32 MiB too.
+TEST(LabelLayout, AWordOfMegabytesIsLaidOutAsFarAsItShows)
+{
+    const std::string word = repeated(cp1251("слово"), (std::size_t(32) << 20) / 5);
+    for (const Label& label : kLabels) {
+        const vcl::LabelLayout layout = vcl::layoutLabelCaption(vcl::toQFont(label.font), label.size, word);
+        ASSERT_NE(layout.lines, nullptr) << label.name;
+        EXPECT_EQ(layout.shownLines, 1) << label.name;
+        EXPECT_TRUE(layout.cut) << label.name;
+        EXPECT_LT(layout.lines->text().size(), 100000) << label.name;
+    }
 }
 
 } // namespace
