@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <experimental/simd>
 
 namespace vcl {
 namespace {
@@ -83,15 +84,31 @@ bool inkFrom(std::string_view text, std::size_t position)
     return false;
 }
 
-// Whether no line can break in the Windows-1251 `text` from `position` on: it is all Latin
-// and Cyrillic letters and digits, between which a line never breaks.
+// Whether the Windows-1251 byte is a Latin or Cyrillic letter or a digit: between two of
+// them a line never breaks.
+bool isWordByte(unsigned char byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+           || byte >= 0xC0 || byte == 0xA8 || byte == 0xB8; // А..я, Ё, ё
+}
+
+// Whether no line can break in the Windows-1251 `text` from `position` on: every byte is a
+// word byte. A vector of bytes at a time: the text may be a word of megabytes.
 bool unbreakableFrom(std::string_view text, std::size_t position)
 {
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-               || byte >= 0xC0 || byte == 0xA8 || byte == 0xB8; // А..я, Ё, ё
-    });
+    namespace stdx = std::experimental;
+    using Bytes = stdx::native_simd<unsigned char>;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = position;
+    for (; at + Bytes::size() <= text.size(); at += Bytes::size()) {
+        const Bytes chunk(bytes + at, stdx::element_aligned);
+        const auto words = chunk >= Bytes(0xC0) || Bytes(chunk - Bytes(0x30)) < Bytes(10) // 0..9
+                           || Bytes((chunk | Bytes(0x20)) - Bytes(0x61)) < Bytes(26)      // A..Z, a..z
+                           || chunk == Bytes(0xA8) || chunk == Bytes(0xB8);
+        if (!stdx::all_of(words))
+            return false;
+    }
+    return std::all_of(bytes + at, bytes + text.size(), isWordByte);
 }
 
 // Enough characters for the lines that show and one more, unless the glyphs are narrower
