@@ -107,22 +107,28 @@ static_assert(64 % Bytes::size() == 0, "a 64-byte word is a whole number of vect
     return mask.__to_bitset().to_ullong();
 }
 
+// The vector of bytes at `at`, and where its bytes are line bytes, given where its LFs are.
+[[gnu::always_inline]] inline Bytes bytesAt(const char* at)
+{
+    return Bytes(reinterpret_cast<const unsigned char*>(at), stdx::element_aligned);
+}
+[[gnu::always_inline]] inline Bytes::mask_type lineBytesIn(const Bytes& chunk,
+                                                           const Bytes::mask_type& lineFeeds)
+{
+    return lineFeeds || chunk == Bytes(0x0D) || chunk == Bytes(kCtrlZ);
+}
+
 // The marks of the 64 bytes from `word`, a vector at a time.
 [[gnu::always_inline]] inline Marks marksOf(const char* word)
 {
-    const Bytes lineFeed(0x0A);
-    const Bytes carriageReturn(0x0D);
-    const Bytes ctrlZ(kCtrlZ);
-    const Bytes high(0x80);
     Marks marks{0, 0, 0};
     for (std::size_t part = 0; part < 64 / Bytes::size(); ++part) {
-        const Bytes chunk(reinterpret_cast<const unsigned char*>(word) + part * Bytes::size(),
-                          stdx::element_aligned);
-        const auto lineFeeds = chunk == lineFeed;
+        const Bytes chunk = bytesAt(word + part * Bytes::size());
+        const auto lineFeeds = chunk == Bytes(0x0A);
         const std::size_t shift = part * Bytes::size();
-        marks.lineBytes |= bitsOf(lineFeeds || chunk == carriageReturn || chunk == ctrlZ) << shift;
+        marks.lineBytes |= bitsOf(lineBytesIn(chunk, lineFeeds)) << shift;
         marks.lineFeeds |= bitsOf(lineFeeds) << shift;
-        marks.highBytes |= bitsOf(chunk >= high) << shift;
+        marks.highBytes |= bitsOf(chunk >= Bytes(0x80)) << shift;
     }
     return marks;
 }
@@ -135,26 +141,20 @@ static_assert(kBlockWords * 64 <= 255, "a block's LFs are summed in a byte");
 // Marks the line bytes of the block of words from `block` into `bits` and counts its LFs.
 [[gnu::always_inline]] inline BlockCount markBlock(const char* block, std::uint64_t* bits)
 {
-    const Bytes lineFeed(0x0A);
-    const Bytes carriageReturn(0x0D);
-    const Bytes ctrlZ(kCtrlZ);
-    Bytes lineFeeds(0);
+    Bytes lineFeedsInLanes(0);
     Bytes everyBit(0);
     for (std::size_t word = 0; word < kBlockWords; ++word) {
         std::uint64_t lineBytes = 0;
         for (std::size_t part = 0; part < 64 / Bytes::size(); ++part) {
-            const Bytes chunk(reinterpret_cast<const unsigned char*>(block) + 64 * word
-                                  + part * Bytes::size(),
-                              stdx::element_aligned);
-            const auto isLineFeed = chunk == lineFeed;
-            lineBytes |= bitsOf(isLineFeed || chunk == carriageReturn || chunk == ctrlZ)
-                         << (part * Bytes::size());
-            stdx::where(isLineFeed, lineFeeds) += 1;
+            const Bytes chunk = bytesAt(block + 64 * word + part * Bytes::size());
+            const auto lineFeeds = chunk == Bytes(0x0A);
+            lineBytes |= bitsOf(lineBytesIn(chunk, lineFeeds)) << (part * Bytes::size());
+            stdx::where(lineFeeds, lineFeedsInLanes) += 1;
             everyBit |= chunk;
         }
         bits[word] = lineBytes;
     }
-    return {stdx::reduce(lineFeeds), stdx::any_of(everyBit >= Bytes(0x80))};
+    return {stdx::reduce(lineFeedsInLanes), stdx::any_of(everyBit >= Bytes(0x80))};
 }
 
 } // namespace
