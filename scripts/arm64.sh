@@ -33,21 +33,24 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
 
+# The suites run here, each a GoogleTest executable labelled with its name; the program
+# itself, and the quiz that the quiz's suite takes as a second user.
+suites="runtime_tests quiz_tests check_tests journal_tests journal_quiz_tests"
+
 logs=$(mktemp -d)
 folder=$(mktemp -d)
 trap 'rm -rf "$logs" "$folder"' EXIT
 
 if ! cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DZNANIMETR_TEST_TIME_SCALE="$scale" -DZNANIMETR_BUILD_BENCHMARKS=OFF \
-    || ! cmake --build "$build" -j "$jobs"; then
+    || ! cmake --build "$build" -j "$jobs" --target znanimetr $suites pupil_quiz; then
     count_step 1
     closing_line
     exit 1
 fi
 
-# The suites, each labelled with its executable's name.
-{ ctest --test-dir "$build" -L '^(runtime|quiz|check|journal|journal_quiz)_tests$' --output-on-failure \
-    -j "$jobs"; } 2>&1 | tee "$logs/suites.log"
+{ ctest --test-dir "$build" -L "^($(echo $suites | tr ' ' '|'))\$" --output-on-failure -j "$jobs"; } 2>&1 \
+    | tee "$logs/suites.log"
 count_ctest "$logs/suites.log"
 
 # The program: its version, a check of the sample tests, and the quiz's window under the
