@@ -1,6 +1,6 @@
 #include "check/Texts.h"
 
-#include "quiz/Grading.h"
+#include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
 

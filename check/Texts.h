@@ -4,7 +4,7 @@
 #include "check/LabelFit.h"
 #include "check/Problem.h"
 #include "check/ShiftFinder.h"
-#include "quiz/Limits.h"
+#include "quiz/core/Limits.h"
 #include "runtime/RussianCount.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "journal/ItemAnalysis.h"
 
-#include "quiz/Grading.h"
+#include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // quiz through the handlers, shows each of its questions with its four answers as they
 // stand in the file.
 #include "check/TestChecker.h"
-#include "quiz/QuestionCaption.h"
+#include "quiz/core/QuestionCaption.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Random.h"
 #include "tests/check/Fixtures.h"

@@ -1,6 +1,6 @@
 // The block reader on the test file's own layout: where each count and text line stands, and
 // which lines a short file lacks.
-#include "quiz/TestFormat.h"
+#include "quiz/core/TestFormat.h"
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
