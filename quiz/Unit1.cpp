@@ -5,6 +5,8 @@
 #include "runtime/Numbers.h"
 #include "vcl/Dialogs.h"
 
+#include <utility>
+
 namespace quiz {
 namespace {
 
@@ -70,7 +72,12 @@ void TForm1::loadtest()
     Label1.setCaption(kWelcome);
     Label5.setCaption(runtime::formatNumbers(kWillBeAsked, {size.asked, size.total}));
     quiz().drawQuestions();
-    quiz().createResults(vcl::InputBox(kInputCaption, kNamePrompt, kDefaultInput));
+    std::string username = vcl::InputBox(kInputCaption, kNamePrompt, kDefaultInput);
+    while (const auto problem = quiz().nameProblem(username)) {
+        vcl::MessageDlg(*problem, vcl::TMsgDlgType::mtWarning, vcl::mbOK);
+        username = vcl::InputBox(kInputCaption, kNamePrompt, kDefaultInput);
+    }
+    quiz().createResults(std::move(username));
     Button1.setTag(kAsking);
 }
 

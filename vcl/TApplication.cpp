@@ -97,13 +97,14 @@ int TApplication::run()
         return 0;
     m_forms.front()->show();
     QApplication::exec();
-    return 0;
+    return m_exitCode;
 }
 
-void TApplication::terminate()
+void TApplication::terminate(int exitCode)
 {
     m_terminated = true;
-    QCoreApplication::exit(0);
+    m_exitCode = exitCode;
+    QCoreApplication::exit(exitCode);
 }
 
 } // namespace vcl

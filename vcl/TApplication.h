@@ -2,6 +2,7 @@
 // main form closes, and ends the loop the same way on SIGTERM, SIGINT and SIGHUP.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -34,17 +35,25 @@ public:
     }
 
     // Shows the main form and runs the event loop until it is closed or the application
-    // terminates. Returns the exit code, 0.
+    // terminates. Returns the exit code: 0, or the one terminate() was given.
     int run();
 
     // Ends the event loop, nested ones included; the dialogs then abort their handlers.
-    void terminate();
+    void terminate(int exitCode = 0);
     bool terminated() const noexcept { return m_terminated; }
+
+    // Which errors the program cannot go on after: once such an error's box is closed, the
+    // application terminates with exit code 1. None unless set.
+    using FatalErrorTest = bool (*)(const std::exception& error);
+    void setFatalErrors(FatalErrorTest test) noexcept { m_fatalErrors = test; }
+    bool isFatal(const std::exception& error) const { return m_fatalErrors && m_fatalErrors(error); }
 
 private:
     std::unique_ptr<QApplication> m_qt;
     std::vector<std::unique_ptr<TForm>> m_forms;
     bool m_terminated = false;
+    int m_exitCode = 0;
+    FatalErrorTest m_fatalErrors = nullptr;
 };
 
 // The one application object, set while it exists.

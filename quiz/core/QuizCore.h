@@ -44,6 +44,7 @@ public:
     void start(std::string testname) override;
     TestSize openTest() override;
     void drawQuestions() override;
+    std::optional<std::string> nameProblem(std::string_view) const override { return std::nullopt; }
     void createResults(std::string username) override;
     void choose(std::int32_t position) override;
     ShownQuestion advance() override;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ public:
     virtual TestSize openTest() = 0;
     // Seeds the generator, reads the blocks and draws the questions to ask.
     virtual void drawQuestions() = 0;
+    // Why the session takes no results file under `username` (Windows-1251), to be told before
+    // the name is asked again; nothing when it does. The in-process quiz takes any name.
+    virtual std::optional<std::string> nameProblem(std::string_view username) const = 0;
     // Creates the results file named `username` and writes its first line.
     virtual void createResults(std::string username) = 0;
     // The answer in display position 1..4 was chosen for the question on screen.
