@@ -1,5 +1,7 @@
 #include "vcl/InputLog.h"
 
+#include "vcl/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -198,13 +200,10 @@ void startInputLog()
     }
     g_clock.start();
     writeLine("log started, platform %s", qPrintable(QGuiApplication::platformName()));
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
-    static X11InputLog filter(xinput && xinput->present ? xinput->major_opcode : -1,
-                              xkbFirstEvent(connection));
+    static X11InputLog filter(xinputOpcode(connection), xkbFirstEvent(connection));
     qGuiApp->installNativeEventFilter(&filter);
 }
 
