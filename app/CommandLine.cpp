@@ -13,8 +13,8 @@ namespace app {
 namespace {
 
 // What a command's arguments are filled into.
-using Filled = std::variant<QuizRequest, CheckRequest, CheckWindowRequest, launcher::LauncherRequest,
-                            journal::JournalRequest, JournalWindowRequest>;
+using Filled = std::variant<QuizRequest, ExamRequest, CheckRequest, CheckWindowRequest,
+                            launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
 
 // One option of a command: --NAME, or --NAME VALUE when it has a value's name.
 struct Option {
@@ -96,6 +96,10 @@ const std::vector<Command>& commands()
         {nullptr, "пройти тест в окне; ТЕСТ уже стоит в поле названия", QuizRequest{},
          {flag("accessible", "управление только с клавиатуры", &QuizRequest::keyboardOnly)},
          {optionalOne("ТЕСТ", &QuizRequest::test)}},
+        {"--exam", "экзамен: тест и результаты хранит программа, ученику они недоступны", ExamRequest{},
+         {flag("accessible", "управление только с клавиатуры", &ExamRequest::keyboardOnly)},
+         {one("ТЕСТ", "не указан тест", &ExamRequest::test),
+          one("КЛАСС", "не указан класс", &ExamRequest::className)}},
         {"--launcher", "записать ярлык: этот тест, результаты в ПАПКЕ", LauncherRequest{},
          {valued("title", "НАЗВАНИЕ", "название ярлыка; без него имя файла теста", &LauncherRequest::title),
           flag("accessible", "ярлык теста с управлением только с клавиатуры", &LauncherRequest::keyboardOnly)},

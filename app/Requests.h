@@ -22,6 +22,16 @@ struct QuizRequest {
     bool keyboardOnly = false;
 };
 
+// --exam TEST CLASS: the quiz in exam mode, the test and the results held by the exam helper.
+struct ExamRequest {
+    // The stored test's name, the first prompt's default text (UTF-8).
+    std::string test;
+    // The class whose results folder in the store takes the results file (UTF-8).
+    std::string className;
+    // --accessible, as for the quiz.
+    bool keyboardOnly = false;
+};
+
 // --check FILE...: the report on standard output.
 struct CheckRequest {
     std::vector<std::string> files;
@@ -46,7 +56,8 @@ struct UsageError {
     std::string message;
 };
 
-using Request = std::variant<UsageError, TextRequest, QuizStart, CheckRequest, CheckWindowRequest,
-                             launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
+using Request =
+    std::variant<UsageError, TextRequest, QuizStart, ExamRequest, CheckRequest, CheckWindowRequest,
+                 launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
 
 } // namespace app

@@ -1,6 +1,7 @@
 // Znanimetr: a multiple-choice test in one window, and the teacher's tools beside it.
 #include "app/CheckCommand.h"
 #include "app/CommandLine.h"
+#include "app/ExamCommand.h"
 #include "app/JournalCommand.h"
 #include "launcher/Launcher.h"
 #include "runtime/Cp1251.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
                 return std::fflush(stdout) == 0 ? 0 : 2;
             },
             [&](const app::QuizStart&) { return runQuiz(argc, argv); },
+            [&](const app::ExamRequest& request) { return app::runExam(request, argc, argv); },
             [&](const app::CheckRequest& request) { return app::runCheck(request, argv[0]); },
             [&](const app::CheckWindowRequest& request) { return app::runCheckWindow(request, argv[0]); },
             [](const launcher::LauncherRequest& request) { return runLauncher(request); },

@@ -178,6 +178,19 @@ void ExamSession::drawQuestions()
     simpleStep(proto::DrawRequest{});
 }
 
+std::optional<std::string> ExamSession::nameProblem(std::string_view username) const
+{
+    std::optional<std::string> problem = plainNameProblem(username);
+    if (!problem && username.find_first_not_of(' ') == std::string_view::npos)
+        problem = "в имени одни пробелы";
+    if (!problem && username.find('?') != std::string_view::npos)
+        problem = "в имени есть «?»: так показана буква, которой нет в кодировке Windows-1251; наберите имя "
+                  "русскими или латинскими буквами";
+    if (!problem)
+        return std::nullopt;
+    return runtime::utf8ToCp1251("Имя не подходит: " + *problem + ". Введите фамилию и имя ещё раз");
+}
+
 void ExamSession::createResults(std::string username)
 {
     if (const auto problem = plainNameProblem(username))

@@ -54,6 +54,9 @@ public:
     void start(std::string testname) override;
     quiz::TestSize openTest() override;
     void drawQuestions() override;
+    // A name the store takes: plain (plainNameProblem), not only spaces, and without "?", which
+    // stands where the window met a letter Windows-1251 lacks.
+    std::optional<std::string> nameProblem(std::string_view username) const override;
     void createResults(std::string username) override;
     void choose(std::int32_t position) override;
     quiz::ShownQuestion advance() override;

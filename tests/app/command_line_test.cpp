@@ -51,6 +51,10 @@ std::string describe(const app::Request& request)
             [](const app::UsageError& error) { return "usage: " + error.message; },
             [](const app::TextRequest& text) { return "text: " + text.text.substr(0, text.text.find('\n')); },
             [](const app::QuizStart&) { return std::string("quiz"); },
+            [](const app::ExamRequest& exam) {
+                return "exam: «" + exam.test + "» «" + exam.className + "»"
+                       + (exam.keyboardOnly ? " keyboard" : "");
+            },
             [](const app::CheckRequest& check) { return "check: " + list(check.files); },
             [](const app::CheckWindowRequest& check) { return "check-window: " + list(check.files); },
             [](const launcher::LauncherRequest& launcher) {
@@ -117,6 +121,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--check-window", "check-window: "},
     Case{"--check-window a.txt -- -b.txt", "check-window: «a.txt» «-b.txt»"},
     Case{"--check-window --all", "usage: --check-window: неизвестный параметр «--all»"},
+    // --exam
+    Case{"--exam geo.txt 5А", "exam: «geo.txt» «5А»"},
+    Case{"--exam --accessible geo.txt 5А", "exam: «geo.txt» «5А» keyboard"},
+    Case{"--exam geo.txt 5А --accessible", "exam: «geo.txt» «5А» keyboard"},
+    Case{"--exam -- -geo.txt 5А", "exam: «-geo.txt» «5А»"},
+    Case{"--exam", "usage: --exam: не указан тест"},
+    Case{"--exam geo.txt", "usage: --exam: не указан класс"},
+    Case{"--exam a b c", "usage: --exam: лишний аргумент «c»"},
+    Case{"--exam a b --accessible=1", "usage: --exam: у --accessible не бывает значения"},
+    Case{"--exam a b --platform offscreen", "usage: --exam: неизвестный параметр «--platform»"},
     // --launcher
     Case{"--launcher geo.txt res", "launcher: «geo.txt» «res» title -"},
     Case{"--launcher geo.txt res --title 5А", "launcher: «geo.txt» «res» title «5А»"},
@@ -205,7 +219,7 @@ Printed runProgram(const std::string& arguments)
 TEST(CommandLine, EveryUsageErrorIsToldTheSameWay)
 {
     for (const char* arguments : {"--frobnicate", "--check", "--check-window --all", "--launcher a b c",
-                                  "--journal -x", "--journal-window res"}) {
+                                  "--exam a", "--journal -x", "--journal-window res"}) {
         const Printed printed = runProgram(arguments);
         EXPECT_EQ(printed.status, 2) << arguments;
         EXPECT_EQ(printed.output.rfind("znanimetr: ", 0), 0u) << printed.output;
