@@ -210,6 +210,43 @@ class ExamTest(unittest.TestCase):
         first.wait_painted("Label6")
 
 
+    def test_4_the_keyboard_alone_takes_the_exam(self):
+        program = self.start_as_pupil("--accessible")
+        program.answer_input("")
+        program.key("Return")  # Button1 has the focus at start
+        program.answer_input("Orlova Anna")
+        program.wait_painted("Label6")
+        for number in range(ASKED):
+            before = program.pixels("Label1")
+            program.key("1", "Return")
+            if number < ASKED - 1:
+                wait_until(lambda: program.pixels("Label1") != before, "the next question")
+        program.wait_window(program.CONFIRM_TITLE)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        with open(os.path.join(self.results_folder(), "Orlova Anna"), "rb") as file:
+            lines = file.read().decode("cp1251").split("\r\n")
+        self.assertEqual((lines[0], len(lines)), (str(ASKED), 2 * ASKED + 6))
+
+    def test_5_a_helper_that_dies_mid_quiz_is_told_and_ends_the_program_with_status_1(self):
+        program = self.start_as_pupil()
+        program.load("", "Popov Ilya")
+        program.answer(3)
+        helpers = subprocess.run(["pgrep", "-P", str(program.process.pid)], capture_output=True, text=True)
+        self.assertEqual(len(helpers.stdout.split()), 1, helpers.stdout)
+        os.kill(int(helpers.stdout.split()[0]), 9)
+        program.choose(1)
+        program.click_next()
+        box = program.wait_window(os.path.basename(ARGS.program).split(".")[0])
+        program.shot("helper-gone")
+        DESKTOP.xdotool("windowactivate", "--sync", box)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 1)
+        # The attempt's file stays, with no summary: the journal shows it as broken off.
+        with open(os.path.join(self.results_folder(), "Popov Ilya"), "rb") as file:
+            self.assertNotIn(SUMMARY_COUNT.encode("cp1251"), file.read())
+
+
 if __name__ == "__main__":
     if os.geteuid() != 0:
         print("skipped: the exam mode's test makes accounts and a setgid helper, which needs root")
