@@ -151,11 +151,9 @@ void TForm1::nextquestion()
 void TForm1::logchoice()
 {
     auto& s = m_state;
-    s.resultfile.write(s.questions[s.order[s.current]]);
-    s.resultfile.writeLineEnd();
     // No answer was ever chosen: no text belongs to position 0, the line stays empty.
-    s.resultfile.write(s.choice == 0 ? std::string_view() : s.shown[s.choice]);
-    s.resultfile.writeLineEnd();
+    s.resultfile.writeRecord(
+        {s.questions[s.order[s.current]], s.choice == 0 ? std::string_view() : s.shown[s.choice]});
 }
 
 void TForm1::clearchoice()
@@ -179,14 +177,7 @@ void TForm1::finishtest()
     s.grade = gradeFor(s.asked, s.correct);
     Label1.setCaption(kYourGrade + intToStr(s.grade));
     Button1.setCaption("OK");
-    s.resultfile.write(correctCountLine());
-    s.resultfile.writeLineEnd();
-    s.resultfile.write(s.correct);
-    s.resultfile.writeLineEnd();
-    s.resultfile.write(gradeLine());
-    s.resultfile.writeLineEnd();
-    s.resultfile.write(s.grade);
-    s.resultfile.writeLineEnd();
+    s.resultfile.writeRecord({correctCountLine(), intToStr(s.correct), gradeLine(), intToStr(s.grade)});
     Button1.setTag(kGraded);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,10 +107,15 @@ public:
     }
 
     // Appends text or a decimal integer, and the line end CR LF. A line whose write fails
-    // is taken back out of the buffer, so a retry writes it whole and once.
+    // is taken back out, from the buffer and from the disk, so a retry writes it whole and
+    // once.
     void write(std::string_view text);
     void write(std::int32_t value);
     void writeLineEnd();
+    // Appends the lines, each ended by CR LF, as one record: when a write fails, nothing of
+    // the record stays, in the buffer or on the disk (the file is cut back to where the
+    // record began), so a retry writes it whole and once.
+    void writeRecord(std::initializer_list<std::string_view> lines);
 
     // Writes out the buffer and closes the file; 103 when it is not open. When the buffer
     // cannot be written the file stays open with its buffer, so nothing accepted is lost.
@@ -151,9 +157,16 @@ private:
     void requireInput() const;
     void requireOutput() const;
     void append(std::string_view bytes);
+    // Writes the blocks that the bytes appended to the buffer fill; on failure takes back the
+    // unit they belong to and throws.
+    void writeUnit();
     // Writes whole blocks while at least `threshold` bytes are buffered; throws on failure.
     void writeBlocks(std::size_t threshold);
-    void dropUnfinishedLine() noexcept;
+    // Takes back everything from m_unitStart on: out of the buffer, and what of it reached
+    // the disk cut off the file.
+    void takeBackUnit() noexcept;
+    // Cuts the file back to m_written, when a cut is due; false when that fails (errno set).
+    bool cutBack() noexcept;
     // Writes out what is buffered for output, reporting a failure on standard error.
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
@@ -195,9 +208,14 @@ private:
     bool m_convertedFromUtf8 = false;
     std::vector<UnmappedCharacter> m_unmapped;
 
+    // The bytes after the first m_written bytes of the file, not yet written.
     std::string m_writeBuffer;
-    // Where in m_writeBuffer the line not yet ended begins.
-    std::size_t m_lineStart = 0;
+    std::size_t m_written = 0;
+    // The file offset where the unit being written begins: the line not yet ended, or the
+    // record being written; what is before it is accepted.
+    std::size_t m_unitStart = 0;
+    // Set when bytes past m_written, of a unit taken back, may still be in the file.
+    bool m_cutDue = false;
 };
 
 } // namespace runtime
