@@ -268,7 +268,9 @@ void TextFile::bufferLines(std::size_t count)
         m_buffersPinned = true;
         const std::size_t start = m_readPos;
         std::size_t stop = start + end;
-        if (highBytes && isUtf8RussianText(std::string_view(m_input.data(), stop)))
+        m_linesEncoding = highBytes ? textEncoding(std::string_view(m_input.data() + start, stop - start))
+                                    : TextEncoding::Cp1251;
+        if (m_linesEncoding == TextEncoding::Utf8Russian)
             stop = convertLines(start, stop);
         m_lineBytes.reserve(stop);
         m_lineBytes.markEnd(stop);
@@ -294,7 +296,6 @@ std::size_t TextFile::convertLines(std::size_t start, std::size_t stop)
         m_unmapped.push_back({line, character.character});
     }
     m_lineBytes.scan(bytes, start, start + size, SIZE_MAX);
-    m_convertedFromUtf8 = true;
     return start + size;
 }
 
@@ -558,7 +559,7 @@ void TextFile::closeDescriptor() noexcept
     m_stoppedAtLimit = false;
     m_sizeWhenOpened = 0;
     m_lineNumber = 1;
-    m_convertedFromUtf8 = false;
+    m_linesEncoding = TextEncoding::Cp1251;
     m_unmapped.clear();
     m_writeBuffer.clear();
     m_written = 0;

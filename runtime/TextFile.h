@@ -1,6 +1,7 @@
 // The runtime's buffered text file: one file read line by line or written line by line.
 #pragma once
 
+#include "runtime/Cp1251.h"
 #include "runtime/FileBuffer.h"
 #include "runtime/LineBytes.h"
 
@@ -60,10 +61,10 @@ public:
     std::int32_t readInteger();
 
     // Reads the next `count` lines into memory at once, through the LF of the last of them
-    // (or to the end of the file), and decides on every byte read so far whether they are
-    // UTF-8 meant as Windows-1251; if so they are converted, a character the code page lacks
-    // becoming "?". Nothing after them is read but a bounded amount ahead. From here on the
-    // buffer holding them stays where it is.
+    // (or to the end of the file), and decides on those lines alone (textEncoding) whether
+    // they are UTF-8 meant as Windows-1251; if so they are converted, a character the code
+    // page lacks becoming "?". Nothing after them is read but a bounded amount ahead. From
+    // here on the buffer holding them stays where it is.
     void bufferLines(std::size_t count);
 
     // Reads at most `bytes` of the file from the next unread byte on (none more when more are
@@ -125,8 +126,9 @@ public:
 
     // The number, from 1, of the line in which the next unread byte stands.
     std::size_t lineNumber() const noexcept { return m_lineNumber; }
-    // Whether the lines read at once were UTF-8, converted to Windows-1251.
-    bool convertedFromUtf8() const noexcept { return m_convertedFromUtf8; }
+    // How the lines read at once were read: when UTF-8 meant as Windows-1251, converted.
+    TextEncoding linesEncoding() const noexcept { return m_linesEncoding; }
+    bool convertedFromUtf8() const noexcept { return m_linesEncoding == TextEncoding::Utf8Russian; }
 
     // A character of those lines that Windows-1251 lacks, read as "?", and its line.
     struct UnmappedCharacter {
@@ -205,7 +207,7 @@ private:
     // The size fstat gave at opening: no more room than that is made at once.
     std::size_t m_sizeWhenOpened = 0;
     std::size_t m_lineNumber = 1;
-    bool m_convertedFromUtf8 = false;
+    TextEncoding m_linesEncoding = TextEncoding::Cp1251;
     std::vector<UnmappedCharacter> m_unmapped;
 
     // The bytes after the first m_written bytes of the file, not yet written.
