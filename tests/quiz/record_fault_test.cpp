@@ -6,10 +6,12 @@
 #include "tests/support/SystemCallFaults.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -163,35 +165,82 @@ std::string failingRun(const TestFile& test, const QuizRun& reference, std::size
     return readBytes(results);
 }
 
-struct Row {
+// The offsets at which the blocks go out: with questions of 215 bytes, question 1's record
+// [3, 303) goes out in the blocks [0, 128) and [128, 256), question 2's [303, 603) in
+// [256, 384) and [384, 512), the summary [603, 653) in [512, 640), and the close writes the
+// last 13 bytes. With questions of 200 bytes the summary [573, 623) fills no block, and the
+// close writes the last 111.
+struct Layout {
     const char* name;
     std::size_t questionLength;
-    Failure failure;
 };
+constexpr Layout kLayouts[] = {{"SummaryFillsABlock", 215}, {"LongCloseTail", 200}};
+
+constexpr Failure kFailures[] = {
+    {ENOSPC, true, "I/O error 112."},
+    {EDQUOT, true, "I/O error 112."},
+    {EIO, false, "I/O error 29."},
+    {EFBIG, false, "I/O error 223."},
+};
+
+// The offsets of the failure a row takes: two blocks, those that the first record, the
+// second one, or the summary and the close write out.
+struct Offsets {
+    const char* name;
+    std::size_t from, to;
+};
+constexpr Offsets kOffsets[] = {
+    {"Question1", 0, 256}, {"Question2", 256, 512}, {"SummaryAndClose", 512, 768}};
+
+struct Row {
+    Layout layout;
+    Failure failure;
+    Offsets offsets;
+};
+
+// A row's name: "SummaryFillsABlock_ENOSPC_Question1".
+std::string nameOf(const Row& row)
+{
+    return std::string(row.layout.name) + "_" + strerrorname_np(row.failure.errnoValue) + "_"
+           + row.offsets.name;
+}
 
 void PrintTo(const Row& row, std::ostream* out)
 {
-    *out << row.name;
+    *out << nameOf(row);
 }
 
-// A row's name, as the table gives it.
 std::string rowName(const testing::TestParamInfo<Row>& info)
 {
-    return info.param.name;
+    return nameOf(info.param);
+}
+
+std::vector<Row> rows()
+{
+    std::vector<Row> table;
+    for (const Layout& layout : kLayouts) {
+        for (const Failure& failure : kFailures) {
+            for (const Offsets& offsets : kOffsets)
+                table.push_back({layout, failure, offsets});
+        }
+    }
+    return table;
 }
 
 class RecordFaults : public testing::TestWithParam<Row> {};
 
-// At every offset from the first byte to the last: each question once with its answer, the
-// summary once, and the journal takes the pupil's run as finished.
+// At every offset of the row's two blocks: each question once with its answer, the summary
+// once, and the journal takes the pupil's run as finished.
 TEST_P(RecordFaults, EveryOffsetLeavesEachRecordOnce)
 {
     const Row& row = GetParam();
-    const TestFile test = layout(row.questionLength);
+    const TestFile test = layout(row.layout.questionLength);
     const QuizRun reference = referenceRun(test);
     const auto parsed = journal::parseResults(reference.bytes, journal::Reading::Closed);
     ASSERT_TRUE(parsed.results && parsed.results->summary) << parsed.whyNot;
-    for (std::size_t room = 0; room < reference.bytes.size(); ++room) {
+    const std::size_t to = std::min(row.offsets.to, reference.bytes.size());
+    ASSERT_LT(row.offsets.from, to);
+    for (std::size_t room = row.offsets.from; room < to; ++room) {
         SCOPED_TRACE("the disk full at offset " + std::to_string(room));
         const std::string bytes = failingRun(test, reference, room, row.failure);
         ASSERT_EQ(bytes, reference.bytes);
@@ -203,21 +252,7 @@ TEST_P(RecordFaults, EveryOffsetLeavesEachRecordOnce)
     }
 }
 
-// The offsets at which the blocks go out: with questions of 215 bytes, question 1's record
-// [3, 303) goes out in the blocks [0, 128) and [128, 256), question 2's [303, 603) in
-// [256, 384) and [384, 512), the summary [603, 653) in [512, 640), and the close writes the
-// last 13 bytes. With questions of 200 bytes the summary [573, 623) fills no block, and the
-// close writes the last 111.
-const Row kRows[] = {
-    {"SummaryFillsABlock_DiskFull", 215, {ENOSPC, true, "I/O error 112."}},
-    {"SummaryFillsABlock_Quota", 215, {EDQUOT, true, "I/O error 112."}},
-    {"SummaryFillsABlock_WriteFault", 215, {EIO, false, "I/O error 29."}},
-    {"LongCloseTail_DiskFull", 200, {ENOSPC, true, "I/O error 112."}},
-    {"LongCloseTail_WriteFault", 200, {EIO, false, "I/O error 29."}},
-    {"LongCloseTail_FileTooLarge", 200, {EFBIG, false, "I/O error 223."}},
-};
-
-INSTANTIATE_TEST_SUITE_P(ByteOffsets, RecordFaults, testing::ValuesIn(kRows), rowName);
+INSTANTIATE_TEST_SUITE_P(ByteOffsets, RecordFaults, testing::ValuesIn(rows()), rowName);
 
 // The block layout the rows' comments describe.
 TEST(RecordFaultLayout, BlocksGoOutWhereTheRowsSay)
