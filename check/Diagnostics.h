@@ -47,6 +47,7 @@ enum class Diagnostic : std::uint8_t {
     BlanksAround,
     Ampersand,
     NotInCp1251,
+    Utf8WithoutRussian,
 };
 
 struct DiagnosticInfo {
@@ -95,6 +96,8 @@ inline constexpr std::array kDiagnostics = {
     DiagnosticInfo{Diagnostic::Ampersand, Severity::Warning,
                    "знак «&» не будет показан, а следующий подчёркнут"},
     DiagnosticInfo{Diagnostic::NotInCp1251, Severity::Warning, "знаки, которых нет в Windows-1251"},
+    DiagnosticInfo{Diagnostic::Utf8WithoutRussian, Severity::Warning,
+                   "файл в UTF-8 без русских слов читается как Windows-1251"},
 };
 
 constexpr bool idsInOrder()

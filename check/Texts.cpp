@@ -415,6 +415,19 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
              "и в них есть русские слова: сохраните весь файл в UTF-8 или в Windows-1251";
 }
 
+std::string utf8WithoutRussian(const std::string& written, const std::string& shown, std::size_t otherLines)
+{
+    std::string more;
+    if (otherLines)
+        more = " (и ещё " + counted(static_cast<std::int64_t>(otherLines), "строка", "строки", "строк") + ")";
+    return "похоже, файл сохранён в UTF-8: в его вопросах и ответах нет русских слов, поэтому он "
+           "читается как Windows-1251, и ученик увидит "
+           + quoted(shown) + " вместо " + quoted(written) + more
+           + "; сохраните файл в Windows-1251, например так: "
+             "iconv -f UTF-8 -t WINDOWS-1251 тест-utf8.txt > тест.txt; если файл уже в Windows-1251 "
+             "и так и задумано, менять ничего не нужно";
+}
+
 std::string outline(const Outline& outline)
 {
     std::string text = counted(outline.total, "вопрос", "вопроса", "вопросов") + ", "

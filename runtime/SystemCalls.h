@@ -22,6 +22,8 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     // lseek; SEEK_DATA finds where a file's holes end.
     off_t (*seek)(int fd, off_t offset, int whence);
+    // ftruncate: cuts a file back to `length` bytes.
+    int (*truncate)(int fd, off_t length);
 };
 
 // The table in use; it starts with the real calls.

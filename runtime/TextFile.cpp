@@ -25,6 +25,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMostHeld = std::size_t{2} << 30;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kLineEnd = "\r\n";
 
 // memchr, for a range that may be empty with no buffer behind it yet.
 const void* find(const char* from, char byte, std::size_t size)
@@ -267,7 +268,9 @@ void TextFile::bufferLines(std::size_t count)
         m_buffersPinned = true;
         const std::size_t start = m_readPos;
         std::size_t stop = start + end;
-        if (highBytes && isUtf8RussianText(std::string_view(m_input.data(), stop)))
+        m_linesEncoding = highBytes ? textEncoding(std::string_view(m_input.data() + start, stop - start))
+                                    : TextEncoding::Cp1251;
+        if (m_linesEncoding == TextEncoding::Utf8Russian)
             stop = convertLines(start, stop);
         m_lineBytes.reserve(stop);
         m_lineBytes.markEnd(stop);
@@ -293,7 +296,6 @@ std::size_t TextFile::convertLines(std::size_t start, std::size_t stop)
         m_unmapped.push_back({line, character.character});
     }
     m_lineBytes.scan(bytes, start, start + size, SIZE_MAX);
-    m_convertedFromUtf8 = true;
     return start + size;
 }
 
@@ -435,27 +437,44 @@ void TextFile::write(std::int32_t value)
 void TextFile::writeLineEnd()
 {
     requireOutput();
-    append("\r\n");
-    m_lineStart = m_writeBuffer.size();
+    m_writeBuffer.append(kLineEnd);
+    writeUnit();
+    m_unitStart = m_written + m_writeBuffer.size();
+}
+
+void TextFile::writeRecord(std::initializer_list<std::string_view> lines)
+{
+    requireOutput();
+    for (const std::string_view line : lines)
+        m_writeBuffer.append(line).append(kLineEnd);
+    writeUnit();
+    m_unitStart = m_written + m_writeBuffer.size();
 }
 
 void TextFile::append(std::string_view bytes)
 {
     m_writeBuffer.append(bytes);
+    writeUnit();
+}
+
+void TextFile::writeUnit()
+{
     try {
         writeBlocks(kBufferSize);
     } catch (const EInOutError&) {
-        dropUnfinishedLine();
+        takeBackUnit();
         throw;
     }
 }
 
 void TextFile::writeBlocks(std::size_t threshold)
 {
+    if (!cutBack())
+        throw EInOutError(ioErrorFromErrno(errno, IoOperation::Write));
     std::size_t written = 0;
     auto consume = [this, &written] {
         m_writeBuffer.erase(0, written);
-        m_lineStart = m_lineStart > written ? m_lineStart - written : 0;
+        m_written += written;
     };
     while (m_writeBuffer.size() - written >= threshold && written < m_writeBuffer.size()) {
         const std::size_t block = std::min(m_writeBuffer.size() - written, kBufferSize);
@@ -478,9 +497,30 @@ void TextFile::writeBlocks(std::size_t threshold)
     consume();
 }
 
-void TextFile::dropUnfinishedLine() noexcept
+void TextFile::takeBackUnit() noexcept
 {
-    m_writeBuffer.resize(std::min(m_lineStart, m_writeBuffer.size()));
+    if (m_written <= m_unitStart) {
+        m_writeBuffer.resize(m_unitStart - m_written);
+        return;
+    }
+    // Part of the unit is on the disk already, in blocks written before the one that failed.
+    m_writeBuffer.clear();
+    m_written = m_unitStart;
+    m_cutDue = true;
+    const int error = errno;
+    cutBack(); // when this fails, the next write or the close tries again first
+    errno = error;
+}
+
+bool TextFile::cutBack() noexcept
+{
+    if (!m_cutDue)
+        return true;
+    const auto length = static_cast<off_t>(m_written);
+    if (systemCalls().truncate(m_fd, length) != 0 || systemCalls().seek(m_fd, length, SEEK_SET) != length)
+        return false;
+    m_cutDue = false;
+    return true;
 }
 
 void TextFile::close()
@@ -519,10 +559,12 @@ void TextFile::closeDescriptor() noexcept
     m_stoppedAtLimit = false;
     m_sizeWhenOpened = 0;
     m_lineNumber = 1;
-    m_convertedFromUtf8 = false;
+    m_linesEncoding = TextEncoding::Cp1251;
     m_unmapped.clear();
     m_writeBuffer.clear();
-    m_lineStart = 0;
+    m_written = 0;
+    m_unitStart = 0;
+    m_cutDue = false;
 }
 
 } // namespace runtime

@@ -1,11 +1,13 @@
 // The runtime's buffered text file: one file read line by line or written line by line.
 #pragma once
 
+#include "runtime/Cp1251.h"
 #include "runtime/FileBuffer.h"
 #include "runtime/LineBytes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,10 +61,10 @@ public:
     std::int32_t readInteger();
 
     // Reads the next `count` lines into memory at once, through the LF of the last of them
-    // (or to the end of the file), and decides on every byte read so far whether they are
-    // UTF-8 meant as Windows-1251; if so they are converted, a character the code page lacks
-    // becoming "?". Nothing after them is read but a bounded amount ahead. From here on the
-    // buffer holding them stays where it is.
+    // (or to the end of the file), and decides on those lines alone (textEncoding) whether
+    // they are UTF-8 meant as Windows-1251; if so they are converted, a character the code
+    // page lacks becoming "?". Nothing after them is read but a bounded amount ahead. From
+    // here on the buffer holding them stays where it is.
     void bufferLines(std::size_t count);
 
     // Reads at most `bytes` of the file from the next unread byte on (none more when more are
@@ -106,10 +108,15 @@ public:
     }
 
     // Appends text or a decimal integer, and the line end CR LF. A line whose write fails
-    // is taken back out of the buffer, so a retry writes it whole and once.
+    // is taken back out, from the buffer and from the disk, so a retry writes it whole and
+    // once.
     void write(std::string_view text);
     void write(std::int32_t value);
     void writeLineEnd();
+    // Appends the lines, each ended by CR LF, as one record: when a write fails, nothing of
+    // the record stays, in the buffer or on the disk (the file is cut back to where the
+    // record began), so a retry writes it whole and once.
+    void writeRecord(std::initializer_list<std::string_view> lines);
 
     // Writes out the buffer and closes the file; 103 when it is not open. When the buffer
     // cannot be written the file stays open with its buffer, so nothing accepted is lost.
@@ -119,8 +126,9 @@ public:
 
     // The number, from 1, of the line in which the next unread byte stands.
     std::size_t lineNumber() const noexcept { return m_lineNumber; }
-    // Whether the lines read at once were UTF-8, converted to Windows-1251.
-    bool convertedFromUtf8() const noexcept { return m_convertedFromUtf8; }
+    // How the lines read at once were read: when UTF-8 meant as Windows-1251, converted.
+    TextEncoding linesEncoding() const noexcept { return m_linesEncoding; }
+    bool convertedFromUtf8() const noexcept { return m_linesEncoding == TextEncoding::Utf8Russian; }
 
     // A character of those lines that Windows-1251 lacks, read as "?", and its line.
     struct UnmappedCharacter {
@@ -151,9 +159,16 @@ private:
     void requireInput() const;
     void requireOutput() const;
     void append(std::string_view bytes);
+    // Writes the blocks that the bytes appended to the buffer fill; on failure takes back the
+    // unit they belong to and throws.
+    void writeUnit();
     // Writes whole blocks while at least `threshold` bytes are buffered; throws on failure.
     void writeBlocks(std::size_t threshold);
-    void dropUnfinishedLine() noexcept;
+    // Takes back everything from m_unitStart on: out of the buffer, and what of it reached
+    // the disk cut off the file.
+    void takeBackUnit() noexcept;
+    // Cuts the file back to m_written, when a cut is due; false when that fails (errno set).
+    bool cutBack() noexcept;
     // Writes out what is buffered for output, reporting a failure on standard error.
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
@@ -192,12 +207,17 @@ private:
     // The size fstat gave at opening: no more room than that is made at once.
     std::size_t m_sizeWhenOpened = 0;
     std::size_t m_lineNumber = 1;
-    bool m_convertedFromUtf8 = false;
+    TextEncoding m_linesEncoding = TextEncoding::Cp1251;
     std::vector<UnmappedCharacter> m_unmapped;
 
+    // The bytes after the first m_written bytes of the file, not yet written.
     std::string m_writeBuffer;
-    // Where in m_writeBuffer the line not yet ended begins.
-    std::size_t m_lineStart = 0;
+    std::size_t m_written = 0;
+    // The file offset where the unit being written begins: the line not yet ended, or the
+    // record being written; what is before it is accepted.
+    std::size_t m_unitStart = 0;
+    // Set when bytes past m_written, of a unit taken back, may still be in the file.
+    bool m_cutDue = false;
 };
 
 } // namespace runtime

@@ -3,6 +3,7 @@
 #include "quiz/core/Grading.h"
 #include "quiz/core/ResultsLines.h"
 #include "quiz/core/TestFormat.h"
+#include "runtime/Numbers.h"
 #include "runtime/Random.h"
 
 #include <stdexcept>
@@ -106,11 +107,9 @@ ShownQuestion QuizCore::advance()
 void QuizCore::logchoice()
 {
     auto& s = m_state;
-    s.resultfile.write(s.questions[s.order[s.current]]);
-    s.resultfile.writeLineEnd();
     // No answer was ever chosen: no text belongs to position 0, the line stays empty.
-    s.resultfile.write(s.choice == 0 ? std::string_view() : s.shown[s.choice]);
-    s.resultfile.writeLineEnd();
+    s.resultfile.writeRecord(
+        {s.questions[s.order[s.current]], s.choice == 0 ? std::string_view() : s.shown[s.choice]});
 }
 
 std::int32_t QuizCore::grade()
@@ -123,14 +122,8 @@ std::int32_t QuizCore::grade()
 void QuizCore::appendSummary()
 {
     auto& s = m_state;
-    s.resultfile.write(correctCountLine());
-    s.resultfile.writeLineEnd();
-    s.resultfile.write(s.correct);
-    s.resultfile.writeLineEnd();
-    s.resultfile.write(gradeLine());
-    s.resultfile.writeLineEnd();
-    s.resultfile.write(s.grade);
-    s.resultfile.writeLineEnd();
+    s.resultfile.writeRecord(
+        {correctCountLine(), runtime::intToStr(s.correct), gradeLine(), runtime::intToStr(s.grade)});
 }
 
 void QuizCore::close()

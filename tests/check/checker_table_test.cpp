@@ -166,6 +166,25 @@ TEST(CheckerProgram, NamesACharacterWindows1251LacksAndSaysTheFileWasUtf8)
     EXPECT_TRUE(run.lines[1].ends_with("; файл прочитан как UTF-8")) << run.lines[1];
 }
 
+// A test of formulas saved in UTF-8 is read byte for byte: the warning shows its first line
+// as the pupil will see it, and how to save the file in Windows-1251.
+TEST(CheckerProgram, ShowsAUtf8TestWithoutRussianAsThePupilWillSeeIt)
+{
+    testing_support::TempDir dir;
+    testing_support::writeBytes(dir.file("formulas.txt"),
+                                "2 вопроса\n1\nsin 30° = ?\n1/2\n√3/2\n1\n0\nQ\nA\nB\nC\nD\n");
+    const ProgramRun run = runProgram(dir.path().string(), "--check formulas.txt");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u) << testing::PrintToString(run.lines);
+    EXPECT_EQ(run.lines[0],
+              "formulas.txt:3: предупреждение: похоже, файл сохранён в UTF-8: в его вопросах и "
+              "ответах нет русских слов, поэтому он читается как Windows-1251, и ученик увидит "
+              "«sin 30В° = ?» вместо «sin 30° = ?» (и ещё 1 строка); сохраните файл в "
+              "Windows-1251, например так: iconv -f UTF-8 -t WINDOWS-1251 тест-utf8.txt > "
+              "тест.txt; если файл уже в Windows-1251 и так и задумано, менять ничего не нужно");
+    EXPECT_FALSE(run.lines[1].ends_with("; файл прочитан как UTF-8")) << run.lines[1];
+}
+
 // Nothing after the last block is read but a bounded tail: a test followed by 200 GiB of
 // holes is checked like the test alone, the holes one line after it.
 TEST(CheckerProgram, ATestFollowedByHolesIsChecked)

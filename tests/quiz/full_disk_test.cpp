@@ -1,5 +1,6 @@
 // A results file written while a real file system fills up: a 4 KiB tmpfs, mounted by the
 // test (which needs root; it is skipped otherwise).
+#include "journal/ResultsFile.h"
 #include "tests/quiz/QuizDriver.h"
 
 #include <cerrno>
@@ -70,6 +71,46 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
     EXPECT_EQ(onDisk.size() % 128, 0u);
     EXPECT_EQ(onDisk, accepted.substr(0, onDisk.size()));
     EXPECT_GT(onDisk.size() + 128, accepted.size()) << "only the buffered tail is not on the disk";
+}
+
+// The disk is full from the start; the answer's line would end the first block. The pupil
+// is told, the filler is deleted, «Дальше» again: the question stands in the file once.
+TEST(FullDisk, ARetryAfterTheDiskFilledLogsTheAnswerOnce)
+{
+    QuizDriver quiz;
+    SmallFileSystem disk(quiz.path("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(disk.error());
+    const std::string filler = quiz.path("disk/filler");
+    testing_support::writeBytes(filler, std::string(4096, 'f'));
+
+    TestFile test{2, 1, {}};
+    for (const char n : {'1', '2'})
+        test.blocks.push_back({std::string(59, 'Q') + n, std::string(80, 'A') + n, std::string(81, 'b'),
+                               std::string(81, 'c'), std::string(81, 'd')});
+    quiz.start(test);
+    const std::string results = quiz.path("disk/res");
+    quiz.dialogs.answer(results);
+    quiz.click();
+    const std::string question(quiz.state().questions[quiz.state().order[1]]);
+    const std::string right = std::string(80, 'A') + question.back();
+    quiz.choose(quiz.rightPosition());
+    quiz.dialogs.expectError("I/O error 112.");
+    quiz.click();
+    ASSERT_EQ(quiz.dialogs.errors().size(), 1u);
+    EXPECT_EQ(quiz.step(), 1);
+
+    std::filesystem::remove(filler);
+    quiz.click(); // the same question's answer logged again, graded, closed
+    EXPECT_EQ(quiz.step(), 3);
+    const std::string bytes = readBytes(results);
+    EXPECT_EQ(bytes, "1\r\n" + question + "\r\n" + right + "\r\n" + testing_support::kSummaryCount
+                         + "\r\n1\r\n" + testing_support::kSummaryGrade + "\r\n"
+                         + std::to_string(quiz.state().grade) + "\r\n");
+    const auto read = journal::parseResults(bytes, journal::Reading::Closed);
+    ASSERT_TRUE(read.results.has_value()) << read.whyNot;
+    EXPECT_EQ(read.results->answers.size(), 1u);
+    EXPECT_TRUE(read.results->summary.has_value());
 }
 
 } // namespace

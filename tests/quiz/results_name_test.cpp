@@ -341,4 +341,47 @@ TEST_F(AsASecondUser, AFolderThePupilMayNotListGivesTheFirstFreeNumber)
     EXPECT_EQ(readBytes(m_class.file("Petrov.~3~")), "planted\r\n");
 }
 
+// A retake where the earlier file cannot be moved to its backup, or not opened to be moved:
+// the pupil gets "File access denied.", the name is asked again, and the earlier file stays
+// as it was, with no backup made. Where the pupil's account may write the folder and the
+// earlier file, the retake works, in a sticky folder too.
+TEST_F(AsASecondUser, ARetakeNeedsTheFolderAndTheEarlierFileWritable)
+{
+    struct Row {
+        const char* what;
+        mode_t folder;
+        uid_t earlierOwner;
+        mode_t earlier;
+        const char* printed;
+    };
+    const Row rows[] = {
+        {"a folder the pupil may not write", 0755, kPupil, 0666, "File access denied.\nstep 0\n"},
+        {"a sticky folder, another pupil's file", 01777, kOtherPupil, 0666, "File access denied.\nstep 0\n"},
+        {"another pupil's file the pupil may not write", 0777, kOtherPupil, 0644,
+         "File access denied.\nstep 0\n"},
+        {"the pupil's own file made read-only", 0777, kPupil, 0444, "File access denied.\nstep 0\n"},
+        {"a sticky folder, the pupil's own file", 01777, kPupil, 0644, "step 3\n"},
+        {"a folder and a file the pupil may write", 0777, kOtherPupil, 0666, "step 3\n"},
+    };
+    const std::string earlier = "2\r\nthe earlier attempt\r\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(m_class.file("Petrov"));
+        std::filesystem::remove_all(m_class.file("Petrov.~1~"));
+        writeBytes(m_class.file("Petrov"), earlier);
+        ASSERT_EQ(::chown(m_class.file("Petrov").c_str(), row.earlierOwner, row.earlierOwner), 0);
+        ASSERT_EQ(::chmod(m_class.file("Petrov").c_str(), row.earlier), 0);
+        ASSERT_EQ(::chmod(m_class.path().c_str(), row.folder), 0);
+        EXPECT_EQ(takeQuizAsThePupil("Petrov"), row.printed);
+        ASSERT_EQ(::chmod(m_class.path().c_str(), 0777), 0);
+        if (std::string(row.printed) == "step 3\n") {
+            EXPECT_EQ(readBytes(m_class.file("Petrov.~1~")), earlier);
+            EXPECT_EQ(ownerOf("Petrov"), kPupil);
+        } else {
+            EXPECT_EQ(readBytes(m_class.file("Petrov")), earlier);
+            EXPECT_FALSE(std::filesystem::exists(m_class.file("Petrov.~1~")));
+        }
+    }
+}
+
 } // namespace

@@ -14,6 +14,7 @@ SystemCallFaults::LockCall g_lock;
 SystemCallFaults::RenameCall g_rename;
 SystemCallFaults::RenameCall g_link;
 SystemCallFaults::UnlinkCall g_unlink;
+SystemCallFaults::TruncateCall g_truncate;
 
 int openHook(const char* path, int flags, mode_t mode)
 {
@@ -47,6 +48,10 @@ int unlinkHook(const char* path)
 {
     return g_unlink(path);
 }
+int truncateHook(int fd, off_t length)
+{
+    return g_truncate(fd, length);
+}
 
 } // namespace
 
@@ -63,6 +68,7 @@ SystemCallFaults::~SystemCallFaults()
     g_rename = nullptr;
     g_link = nullptr;
     g_unlink = nullptr;
+    g_truncate = nullptr;
 }
 
 void SystemCallFaults::onOpen(OpenCall call)
@@ -111,6 +117,12 @@ void SystemCallFaults::onUnlink(UnlinkCall call)
 {
     g_unlink = std::move(call);
     runtime::systemCalls().unlink = unlinkHook;
+}
+
+void SystemCallFaults::onTruncate(TruncateCall call)
+{
+    g_truncate = std::move(call);
+    runtime::systemCalls().truncate = truncateHook;
 }
 
 SystemCallFaults::OpenCall SystemCallFaults::failOpen(int errnoValue)

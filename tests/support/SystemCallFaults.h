@@ -25,6 +25,7 @@ public:
     // renameNoReplace, link: from, to.
     using RenameCall = std::function<int(const char*, const char*)>;
     using UnlinkCall = std::function<int(const char*)>;
+    using TruncateCall = std::function<int(int, off_t)>;
 
     void onOpen(OpenCall call);
     void onWrite(WriteCall call);
@@ -34,6 +35,7 @@ public:
     void onRename(RenameCall call);
     void onLink(RenameCall call);
     void onUnlink(UnlinkCall call);
+    void onTruncate(TruncateCall call);
 
     // A replacement that fails with `errnoValue`.
     static OpenCall failOpen(int errnoValue);
