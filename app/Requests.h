@@ -35,6 +35,9 @@ struct CheckWindowRequest {
 // --journal-window: choosers, then the page in the browser.
 struct JournalWindowRequest {};
 
+// --exam-list: the exam store's tests and classes on standard output.
+struct ExamListRequest {};
+
 // --help, --version: a text for standard output.
 struct TextRequest {
     std::string text;
@@ -46,7 +49,8 @@ struct UsageError {
     std::string message;
 };
 
-using Request = std::variant<UsageError, TextRequest, QuizStart, CheckRequest, CheckWindowRequest,
-                             launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
+using Request =
+    std::variant<UsageError, TextRequest, QuizStart, CheckRequest, CheckWindowRequest,
+                 launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest, ExamListRequest>;
 
 } // namespace app
