@@ -199,6 +199,7 @@ std::vector<AccountAttempts> attemptsByAccount(const ClassJournal& journal)
             account.names.push_back(row.name);
     }
     std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(accounts.size());
     for (std::size_t i = 0; i < accounts.size(); ++i)
         keys.emplace_back(nameSortKey(std::string(accounts[i].account)), i);
     std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
@@ -206,6 +207,7 @@ std::vector<AccountAttempts> attemptsByAccount(const ClassJournal& journal)
                                   : accounts[a.second].account < accounts[b.second].account;
     });
     std::vector<AccountAttempts> sorted;
+    sorted.reserve(keys.size());
     for (const auto& key : keys)
         sorted.push_back(std::move(accounts[key.second]));
     return sorted;
