@@ -14,7 +14,7 @@ namespace {
 
 // What a command's arguments are filled into.
 using Filled = std::variant<QuizRequest, ExamRequest, CheckRequest, CheckWindowRequest,
-                            launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
+                            launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest, ExamListRequest>;
 
 // One option of a command: --NAME, or --NAME VALUE when it has a value's name.
 struct Option {
@@ -102,7 +102,8 @@ const std::vector<Command>& commands()
           one("КЛАСС", "не указан класс", &ExamRequest::className)}},
         {"--launcher", "записать ярлык: этот тест, результаты в ПАПКЕ", LauncherRequest{},
          {valued("title", "НАЗВАНИЕ", "название ярлыка; без него имя файла теста", &LauncherRequest::title),
-          flag("accessible", "ярлык теста с управлением только с клавиатуры", &LauncherRequest::keyboardOnly)},
+          flag("accessible", "ярлык теста с управлением только с клавиатуры", &LauncherRequest::keyboardOnly),
+          flag("exam", "ярлык экзамена: тест сохраняется в хранилище, ПАПКА — имя класса", &LauncherRequest::exam)},
          {one("ТЕСТ", "не указан файл теста", &LauncherRequest::test),
           one("ПАПКА", "не указана папка результатов", &LauncherRequest::resultsFolder)}},
         {"--check", "проверить тесты: ошибки и предупреждения по строкам", CheckRequest{},
@@ -116,6 +117,7 @@ const std::vector<Command>& commands()
           valued("output", "ИМЯ", "куда записать журнал: ИМЯ.xlsx, ИМЯ.html и ИМЯ.csv; без него journal в текущей папке", &JournalRequest::outputBase)},
          {one("ПАПКА", "не указана папка с файлами результатов", &JournalRequest::folder)}},
         {"--journal-window", "то же из окон выбора; журнал открывается в браузере", JournalWindowRequest{}, {}, {}},
+        {"--exam-list", "показать тесты и классы в хранилище экзамена", ExamListRequest{}, {}, {}},
     };
     // clang-format on
     return table;

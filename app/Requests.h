@@ -45,6 +45,9 @@ struct CheckWindowRequest {
 // --journal-window: choosers, then the page in the browser.
 struct JournalWindowRequest {};
 
+// --exam-list: the exam store's tests and classes on standard output.
+struct ExamListRequest {};
+
 // --help, --version: a text for standard output.
 struct TextRequest {
     std::string text;
@@ -58,6 +61,6 @@ struct UsageError {
 
 using Request =
     std::variant<UsageError, TextRequest, QuizStart, ExamRequest, CheckRequest, CheckWindowRequest,
-                 launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
+                 launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest, ExamListRequest>;
 
 } // namespace app

@@ -3,6 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/ExamCommand.h"
 #include "app/JournalCommand.h"
+#include "exam/ExamPaths.h"
+#include "launcher/ExamList.h"
 #include "launcher/Launcher.h"
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
@@ -46,7 +48,10 @@ int runLauncher(const launcher::LauncherRequest& request)
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return launcher::run(request, error ? "znanimetr" : program, std::cout, std::cerr);
+    const std::filesystem::path shown = error ? "znanimetr" : program;
+    if (request.exam)
+        return launcher::runExam(request, shown, exam::compiledExamPaths(), std::cout, std::cerr);
+    return launcher::run(request, shown, std::cout, std::cerr);
 }
 
 } // namespace
@@ -68,6 +73,9 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
             [](const launcher::LauncherRequest& request) { return runLauncher(request); },
             [](const journal::JournalRequest& request) { return app::runJournal(request); },
             [&](const app::JournalWindowRequest&) { return app::runJournalWindow(argv[0]); },
+            [](const app::ExamListRequest&) {
+                return launcher::listExamStore(exam::compiledExamPaths(), std::cout, std::cerr);
+            },
         },
         app::parseCommandLine({argv + 1, argv + argc}));
 }

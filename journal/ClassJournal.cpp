@@ -1,5 +1,6 @@
 #include "journal/ClassJournal.h"
 
+#include "journal/AccountName.h"
 #include "journal/ItemAnalysis.h"
 
 #include "quiz/core/Grading.h"
@@ -155,15 +156,39 @@ void sortAttempts(std::vector<Attempt>& attempts)
     attempts = std::move(sorted);
 }
 
+// A name as the system gives it, in UTF-8: as it is, or read as Windows-1251 when it is not
+// UTF-8.
+std::string utf8Name(const std::string& name)
+{
+    for (std::size_t pos = 0; pos < name.size();) {
+        if (!runtime::decodeUtf8(name, pos))
+            return keptUtf8(name);
+    }
+    return name;
+}
+
+// The account's name of each owner, each asked of the system once.
+class Accounts {
+public:
+    std::string nameOf(const std::optional<uid_t>& owner)
+    {
+        if (!owner)
+            return {};
+        auto found = m_names.find(*owner);
+        if (found == m_names.end())
+            found = m_names.emplace(*owner, utf8Name(accountName(*owner))).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<uid_t, std::string> m_names;
+};
+
 } // namespace
 
 std::string pupilName(const std::string& fileName)
 {
-    for (std::size_t pos = 0; pos < fileName.size();) {
-        if (!runtime::decodeUtf8(fileName, pos))
-            return keptUtf8(fileName);
-    }
-    return fileName;
+    return utf8Name(fileName);
 }
 
 namespace {
@@ -241,6 +266,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         index = indexByText(*test);
     std::vector<Attempt> attempts;
     attempts.reserve(files.size());
+    Accounts accounts;
 
     for (FolderFile& file : files) {
         if (!file.unreadable.empty()) {
@@ -272,6 +298,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                                                             : RunState::Interrupted;
         row.modified = file.modified;
         row.seconds = secondsBetween(file.born, file.modified);
+        row.account = accounts.nameOf(file.owner);
 
         // Which test question each answer belongs to.
         std::vector<std::size_t> asked;

@@ -189,13 +189,15 @@ void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal&
             sheet.number(kTimeColumn, static_cast<double>(*row.seconds) / 86400.0, formats.duration,
                          cells[kTimeColumn].size());
         sheet.text(kStateColumn, cells[kStateColumn]);
+        if (!row.account.empty())
+            sheet.text(kAccountColumn, row.account);
         if (row.editedByHand()) {
             std::string note;
             if (row.recounted)
                 note = "правильных: " + std::to_string(*row.recounted) + "; ";
             if (row.expectedGrade)
                 note += "оценка: " + std::to_string(*row.expectedGrade);
-            sheet.text(kStateColumn + 1, note);
+            sheet.text(kPupilColumnCount, note);
         }
         sheet.nextRow();
     }

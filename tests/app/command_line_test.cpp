@@ -59,13 +59,15 @@ std::string describe(const app::Request& request)
             [](const app::CheckWindowRequest& check) { return "check-window: " + list(check.files); },
             [](const launcher::LauncherRequest& launcher) {
                 return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title "
-                       + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "");
+                       + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "")
+                       + (launcher.exam ? " exam" : "");
             },
             [](const journal::JournalRequest& journal) {
                 return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output "
                        + orNone(journal.outputBase);
             },
             [](const app::JournalWindowRequest&) { return std::string("journal-window"); },
+            [](const app::ExamListRequest&) { return std::string("exam-list"); },
         },
         request);
 }
@@ -144,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--launcher a b c", "usage: --launcher: лишний аргумент «c»"},
     Case{"--launcher a b --title", "usage: --launcher: после --title нужно значение"},
     Case{"--launcher a b --colour red", "usage: --launcher: неизвестный параметр «--colour»"},
+    // --launcher --exam: the folder's place holds the class's name
+    Case{"--launcher geo.txt 7Б --exam", "launcher: «geo.txt» «7Б» title - exam"},
+    Case{"--launcher --exam geo.txt 7Б --title 5А --accessible", "launcher: «geo.txt» «7Б» title «5А» keyboard exam"},
+    Case{"--launcher geo.txt --exam", "usage: --launcher: не указана папка результатов"},
+    Case{"--launcher geo.txt 7Б --exam=yes", "usage: --launcher: у --exam не бывает значения"},
+    Case{"--launcher geo.txt 7Б 7В --exam", "usage: --launcher: лишний аргумент «7В»"},
+    Case{"--exam-list --launcher geo.txt 7Б", "usage: --exam-list: неизвестный параметр «--launcher»"},
     // --journal
     Case{"--journal res", "journal: «res» test - output -"},
     Case{"--journal res --test geo.txt --output out", "journal: «res» test «geo.txt» output «out»"},
@@ -158,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     // --journal-window
     Case{"--journal-window", "journal-window"},
     Case{"--journal-window res", "usage: --journal-window: лишний аргумент «res»"},
-    Case{"--journal-window --test=x", "usage: --journal-window: неизвестный параметр «--test»"}));
+    Case{"--journal-window --test=x", "usage: --journal-window: неизвестный параметр «--test»"},
+    // --exam-list
+    Case{"--exam-list", "exam-list"},
+    Case{"--exam-list 7Б", "usage: --exam-list: лишний аргумент «7Б»"},
+    Case{"--exam-list --all", "usage: --exam-list: неизвестный параметр «--all»"}));
 // clang-format on
 
 std::string describeQuiz(const std::vector<std::string>& arguments)
@@ -219,7 +232,7 @@ Printed runProgram(const std::string& arguments)
 TEST(CommandLine, EveryUsageErrorIsToldTheSameWay)
 {
     for (const char* arguments : {"--frobnicate", "--check", "--check-window --all", "--launcher a b c",
-                                  "--exam a", "--journal -x", "--journal-window res"}) {
+                                  "--exam a", "--journal -x", "--journal-window res", "--exam-list x"}) {
         const Printed printed = runProgram(arguments);
         EXPECT_EQ(printed.status, 2) << arguments;
         EXPECT_EQ(printed.output.rfind("znanimetr: ", 0), 0u) << printed.output;

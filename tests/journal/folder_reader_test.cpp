@@ -62,6 +62,23 @@ TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
     EXPECT_EQ(named(files, "closed").reading, Reading::Closed);
 }
 
+// Each file read carries its owner's uid, as the open file has it; one not opened carries none.
+TEST(FolderReader, AFileReadCarriesItsOwner)
+{
+    TempDir dir;
+    writeBytes(dir.file("own"), "0\r\n");
+    writeBytes(dir.file("given"), "0\r\n");
+    std::filesystem::create_symlink("own", dir.file("link"));
+    // Another account's file, where this test may give one away.
+    constexpr uid_t kOther = 4'000'000'123;
+    const bool givenAway = ::chown(dir.file("given").c_str(), kOther, static_cast<gid_t>(-1)) == 0;
+
+    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    EXPECT_EQ(named(files, "own").owner, ::geteuid());
+    EXPECT_EQ(named(files, "given").owner, givenAway ? kOther : ::geteuid());
+    EXPECT_FALSE(named(files, "link").owner.has_value());
+}
+
 // A quiz's way of writing: open, lock, empty, then 128-byte blocks, the rest at closing.
 // `started` is set once the file is locked and empty; after the first block the writer
 // waits for `seen`, so that a reader surely meets the file while it is written.

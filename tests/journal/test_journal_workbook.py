@@ -135,7 +135,7 @@ class Workbook(unittest.TestCase):
 
     def test_sheets_headers_frozen_and_no_formula_anywhere(self):
         self.assertEqual(self.book.sheetnames, ["Ученики", "Вопросы", "Ответы"])
-        self.assertEqual([cell.value for cell in self.book["Ученики"][1]][:9], HEADER)
+        self.assertEqual([cell.value for cell in self.book["Ученики"][1]][:10], HEADER)
         for sheet in self.book:
             self.assertEqual(sheet.freeze_panes, "A2", sheet.title)
             for row in sheet.iter_rows():
@@ -177,11 +177,12 @@ class Workbook(unittest.TestCase):
             else:
                 self.assertIsNone(taken.value)
             self.assertEqual(cells[8].value, want[8])
+            self.assertEqual((cells[9].value, cells[9].data_type), (want[9], "s"))
         # Where the summary was edited by hand, the summary's numbers stay numbers and what
         # the test gives stands beside them.
         edited = next(row for row in rows if row[0].value == "Борисов")
         self.assertEqual((edited[2].value, edited[3].value), (2, 5))
-        self.assertEqual(edited[9].value, "правильных: 0; оценка: 1")
+        self.assertEqual(edited[10].value, "правильных: 0; оценка: 1")
 
     def test_columns_are_as_wide_as_their_texts(self):
         for sheet in self.book:
@@ -199,7 +200,7 @@ class Workbook(unittest.TestCase):
         with open(os.path.join(self.tmp.name, "журнал.csv"), newline="", encoding="utf-8-sig") as table:
             rows = list(csv.reader(table))
         shown = self.shown["Ученики"]
-        self.assertEqual(shown[0][:9], HEADER)
+        self.assertEqual(shown[0][:10], HEADER)
         self.assertEqual(len(shown), len(rows))
         for csv_row, sheet_row in zip(rows[1:], shown[1:]):
             # The CSV keeps a name like a formula a text with an apostrophe; the workbook
@@ -215,7 +216,7 @@ class Workbook(unittest.TestCase):
             if len(taken) == 2:  # m:ss in the CSV, h:mm:ss in the sheet's format
                 taken = ["0", taken[0].zfill(2), taken[1]]
             self.assertEqual(sheet_row[7], ":".join(taken), name)
-            self.assertEqual(sheet_row[8], csv_row[8])
+            self.assertEqual(sheet_row[8:10], csv_row[8:10])
         questions = self.shown["Вопросы"]
         # Q1 asked six times (four pupils, Иванов thrice) and of the formula's pupil: right twice.
         self.assertEqual(questions[1][:4], ["1", TEST[0][0], "7", "29%"])
