@@ -64,7 +64,8 @@ void checkRoundTrips(std::string_view bytes)
     const auto request = proto::decodeRequest(bytes);
     require(request.consumed <= proto::kMaxRequestLine, "a request within its bound");
     if (request.status == proto::Decoding::Complete)
-        require(proto::encodeRequest(request.message) == bytes.substr(0, request.consumed), "a request's bytes");
+        require(proto::encodeRequest(request.message) == bytes.substr(0, request.consumed),
+                "a request's bytes");
     const auto reply = proto::decodeReply(bytes, 1 << 16);
     if (reply.status == proto::Decoding::Complete)
         require(proto::encodeReply(reply.message) == bytes.substr(0, reply.consumed), "a reply's bytes");

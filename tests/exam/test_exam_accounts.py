@@ -14,6 +14,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ARGS = None
@@ -98,7 +99,12 @@ class ExamAccounts(unittest.TestCase):
         cls.suffix = str(os.getpid())
         cls.pupil = "znpupil" + cls.suffix
         cls.teacher = "znteach" + cls.suffix
-        subprocess.run(["groupadd", "-f", ARGS.group], check=True)
+        # The unit tests started beside this one may be adding the group too: /etc/group is
+        # then locked for a moment.
+        for _ in range(20):
+            if subprocess.run(["groupadd", "-f", ARGS.group], stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.1)
         cls.gid = int(subprocess.run(["getent", "group", ARGS.group], check=True, capture_output=True,
                                      text=True).stdout.split(":")[2])
         subprocess.run(["useradd", "-M", "-s", "/usr/sbin/nologin", cls.pupil], check=True)
