@@ -13,11 +13,16 @@ int main()
 {
     const auto testSeed = exam::hardenProcess();
     exam::seedDrawsFrom(testSeed);
-    const exam::ExamPaths& paths = exam::compiledExamPaths();
-    std::variant<exam::Store, std::string> store = std::string();
-    if (auto problem = exam::groupProblem(paths))
-        store = std::move(*problem);
-    else
-        store = exam::findStore(paths);
-    return exam::serveAttempt(0, 1, store);
+    try {
+        const exam::ExamPaths& paths = exam::compiledExamPaths();
+        std::variant<exam::Store, std::string> store = std::string();
+        if (auto problem = exam::groupProblem(paths))
+            store = std::move(*problem);
+        else
+            store = exam::findStore(paths);
+        return exam::serveAttempt(0, 1, store);
+    } catch (...) {
+        // Memory ran out: the files are closed as they stand, the window sees the helper end.
+        return exam::kAttemptRefused;
+    }
 }

@@ -33,9 +33,11 @@ inline bool runningAsRoot()
 inline gid_t testGroupId()
 {
     const std::string& group = exam::compiledExamPaths().group;
-    if (!::getgrnam(group.c_str())) {
-        const std::string command = "groupadd -f " + group;
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    // Tests started side by side may each find the group missing: groupadd then finds
+    // /etc/group locked by another's, and is tried again once that one is done.
+    for (int attempt = 0; attempt < 20 && !::getgrnam(group.c_str()); ++attempt) {
+        if (std::system(("groupadd -f " + group + " 2>/dev/null").c_str()) != 0)
+            ::usleep(100 * 1000);
     }
     const struct group* entry = ::getgrnam(group.c_str());
     EXPECT_NE(entry, nullptr) << group;
