@@ -209,13 +209,14 @@ std::variant<bool, std::string> makeClassFolder(const exam::Store& store, const 
     if (!made) {
         if (status.st_gid != store.groupId() || (status.st_mode & S_IRWXO) != 0)
             return "папка класса " + runtime::quoted(path)
-                   + " не принадлежит группе хранилища или открыта другим: исправьте её права (chmod 2770)";
+                   + " не принадлежит группе хранилища или открыта другим: исправьте её права (chmod 3770)";
         return false;
     }
-    // The group as the store's folders have it, whatever the umask or a missing setgid bit.
+    // The group as the store's folders have it, whatever the umask or a missing setgid bit;
+    // sticky, so that the helper, running as one pupil, never renames a classmate's file aside.
     if ((status.st_gid != store.groupId()
          && ::fchown(folder.get(), static_cast<uid_t>(-1), store.groupId()) != 0)
-        || ::fchmod(folder.get(), 02770) != 0)
+        || ::fchmod(folder.get(), 03770) != 0)
         return "папке класса " + runtime::quoted(path) + " не даны права: " + std::strerror(errno);
     return true;
 }

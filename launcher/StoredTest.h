@@ -31,7 +31,7 @@ struct StoredTest {
 // name taken meanwhile moves on to the next. Or why not (UTF-8).
 std::variant<StoredTest, std::string> storeTest(const exam::Store& store, const std::filesystem::path& test);
 
-// Makes the class's results folder, `results/CLASS`, mode 2770 with the store's group; a
+// Makes the class's results folder, `results/CLASS`, mode 3770 (sticky) with the store's group; a
 // folder of the class already there is kept. Whether it was made, or why not (UTF-8).
 std::variant<bool, std::string> makeClassFolder(const exam::Store& store, const std::string& className);
 

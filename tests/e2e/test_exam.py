@@ -84,7 +84,8 @@ class ExamTest(unittest.TestCase):
         make_folder(cls.store, 0o755)
         for name in ("tests", "results", "running"):
             make_folder(os.path.join(cls.store, name), 0o2770, 0, cls.gid)
-        make_folder(os.path.join(cls.store, "results", CLASS), 0o2770, cls.teacher.pw_uid, cls.gid)
+        # As the teacher's launcher makes it: sticky, so no pupil moves a classmate's file aside.
+        make_folder(os.path.join(cls.store, "results", CLASS), 0o3770, cls.teacher.pw_uid, cls.gid)
         test = os.path.join(cls.store, "tests", TEST_NAME)
         with open(test, "wb") as file:
             file.write(test_file(len(BLOCKS), ASKED, BLOCKS))
@@ -185,6 +186,24 @@ class ExamTest(unittest.TestCase):
         program.wait_painted("Label6")
         self.assertEqual(sorted(os.listdir(self.results_folder())), ["Sidorov Ivan"])
         self.assertFalse(os.path.exists(os.path.join(self.store, "escape")))
+
+    def test_2_a_classmates_name_leaves_the_classmates_result_alone(self):
+        path = os.path.join(self.results_folder(), "Ivanova Olga")
+        with open(path, "wb") as file:
+            file.write(b"1\r\nQ\r\nA\r\n")
+        os.chown(path, self.teacher.pw_uid, self.gid)
+        os.chmod(path, 0o640)
+        program = self.start_as_pupil()
+        program.answer_input("")
+        program.click_next()
+        program.answer_input("Ivanova Olga", main_follows=False)
+        box = program.wait_window(os.path.basename(ARGS.program).split(".")[0])
+        program.shot("classmate")
+        DESKTOP.xdotool("windowactivate", "--sync", box)
+        program.key("Return")
+        with open(path, "rb") as file:
+            self.assertEqual(file.read(), b"1\r\nQ\r\nA\r\n")
+        self.assertEqual(sorted(os.listdir(self.results_folder())), ["Ivanova Olga"])
 
     def test_3_a_second_attempt_of_the_same_account_is_refused_while_the_first_runs(self):
         first = self.start_as_pupil()

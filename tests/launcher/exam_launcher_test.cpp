@@ -101,7 +101,7 @@ TEST_F(ExamStore, TheTestIsStoredTheClassMadeAndTheLauncherStartsTheExam)
                                + "Ярлык записан: " + entryPath + "\nЯрлык записан: " + desktop + "\n");
     EXPECT_EQ(readBytes((store() / "tests/geo.txt").string()), kTest);
     EXPECT_EQ(modeOf(store() / "tests/geo.txt"), 0640u);
-    EXPECT_EQ(modeOf(store() / "results/7Б"), 02770u);
+    EXPECT_EQ(modeOf(store() / "results/7Б"), 03770u);
     EXPECT_EQ(readBytes(entryPath), "[Desktop Entry]\n"
                                     "Type=Application\n"
                                     "Name=Знаниметр: geo.txt (экзамен)\n"
