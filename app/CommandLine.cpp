@@ -13,8 +13,9 @@ namespace app {
 namespace {
 
 // What a command's arguments are filled into.
-using Filled = std::variant<QuizRequest, ExamRequest, CheckRequest, CheckWindowRequest,
-                            launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest, ExamListRequest>;
+using Filled =
+    std::variant<QuizRequest, ExamRequest, CheckRequest, CheckWindowRequest, launcher::LauncherRequest,
+                 journal::JournalRequest, JournalWindowRequest, ExamListRequest>;
 
 // One option of a command: --NAME, or --NAME VALUE when it has a value's name.
 struct Option {
