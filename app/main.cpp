@@ -9,6 +9,7 @@
 #include "window/Form1Design.h"
 #include "window/KeyboardOnly.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -32,7 +33,7 @@ int runQuiz(int argc, char** argv)
     const auto request = app::parseQuizArguments({argv + 1, argv + argc});
     if (const auto* error = std::get_if<app::UsageError>(&request))
         return app::reportUsageError(*error);
-    application.initialize();
+    application.initialize(vcl::TApplication::OnSignal::EndTheLoop);
     auto& form = application.createForm(window::createForm1);
     if (std::get<app::QuizRequest>(request).keyboardOnly)
         window::useKeyboardOnly(form);
@@ -54,6 +55,10 @@ int runLauncher(const launcher::LauncherRequest& request)
 // What no command catches (memory running out) ends the program through std::terminate.
 int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
 {
+    // The teacher's commands end at once on SIGTERM and SIGINT, even when started with them
+    // ignored; the quiz's window installs its own handling.
+    for (int signal : {SIGTERM, SIGINT})
+        std::signal(signal, SIG_DFL);
     return std::visit(
         Overloaded{
             [](const app::UsageError& error) { return app::reportUsageError(error); },

@@ -380,6 +380,26 @@ void TextFile::skipHole() noexcept
         systemCalls().seek(m_fd, here, SEEK_SET);
 }
 
+std::string TextFile::firstBytes(std::size_t count) const
+{
+    requireInput();
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t read = systemCalls().readAt(m_fd, bytes.data() + done, count - done,
+                                                  static_cast<off_t>(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
+        if (read == 0)
+            break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 void TextFile::stopReadingAfter(std::size_t bytes) noexcept
 {
     const std::size_t held = m_readEnd - m_readPos;

@@ -70,6 +70,11 @@ public:
     // here on the buffer holding them stays where it is.
     void bufferLines(std::size_t count);
 
+    // The file's first `count` bytes (fewer when it is shorter), read again through the same
+    // descriptor without moving the reading position: the file already opened, whatever its
+    // name stands for now.
+    std::string firstBytes(std::size_t count) const;
+
     // Reads at most `bytes` of the file from the next unread byte on (none more when more are
     // held already): after them the file reads as ended.
     void stopReadingAfter(std::size_t bytes) noexcept;
