@@ -165,7 +165,7 @@ int TextFile::openOwnEmpty(const std::string& path, const struct stat& seen, int
         refusal = kSharingViolation; // replaced meanwhile, or held by another program
     else if (systemCalls().fstat(fd, &status) == 0 && status.st_size == 0)
         return fd;
-    // Written meanwhile: kept aside like any other.
+    // Replaced or held (refused by the caller), or written meanwhile (kept aside).
     systemCalls().close(fd);
     return kNotTaken;
 }
