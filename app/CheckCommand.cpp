@@ -58,7 +58,7 @@ int runCheckWindow(const CheckWindowRequest& request, char* programName)
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     vcl::TApplication application(qtArgc, qtArgv);
-    application.initialize();
+    application.initialize(vcl::TApplication::OnSignal::EndAtOnce);
     vcl::installQtTranslations();
 
     std::vector<check::CheckedFile> files;

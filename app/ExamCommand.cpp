@@ -30,7 +30,7 @@ void tell(const exam::HelperFailure& failure)
 int runExam(const ExamRequest& request, int argc, char** argv)
 {
     vcl::TApplication application(argc, argv);
-    application.initialize();
+    application.initialize(vcl::TApplication::OnSignal::EndTheLoop);
     // Once the helper is gone, the quiz cannot go on: its box closes the program.
     application.setFatalErrors(isHelperFailure);
 

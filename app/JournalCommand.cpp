@@ -80,7 +80,7 @@ int runJournalWindow(char* programName)
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     vcl::TApplication application(qtArgc, qtArgv);
-    application.initialize();
+    application.initialize(vcl::TApplication::OnSignal::EndAtOnce);
     vcl::installQtTranslations();
     const QString title = QString::fromUtf8("Журнал класса");
 

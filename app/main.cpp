@@ -11,6 +11,7 @@
 #include "window/Form1Design.h"
 #include "window/KeyboardOnly.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -34,7 +35,7 @@ int runQuiz(int argc, char** argv)
     const auto request = app::parseQuizArguments({argv + 1, argv + argc});
     if (const auto* error = std::get_if<app::UsageError>(&request))
         return app::reportUsageError(*error);
-    application.initialize();
+    application.initialize(vcl::TApplication::OnSignal::EndTheLoop);
     auto& form = application.createForm(window::createForm1);
     if (std::get<app::QuizRequest>(request).keyboardOnly)
         window::useKeyboardOnly(form);
@@ -59,6 +60,10 @@ int runLauncher(const launcher::LauncherRequest& request)
 // What no command catches (memory running out) ends the program through std::terminate.
 int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
 {
+    // The teacher's commands end at once on SIGTERM and SIGINT, even when started with them
+    // ignored; the quiz's window installs its own handling.
+    for (int signal : {SIGTERM, SIGINT})
+        std::signal(signal, SIG_DFL);
     return std::visit(
         Overloaded{
             [](const app::UsageError& error) { return app::reportUsageError(error); },

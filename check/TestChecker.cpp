@@ -11,8 +11,6 @@
 #include "runtime/TextFile.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace check {
@@ -312,12 +310,11 @@ private:
     {
         if (!countsAtEnd())
             return std::nullopt;
-        std::ifstream file(m_path, std::ios::binary);
+        const auto bytes = firstBytes();
+        if (!bytes)
+            return std::nullopt;
         std::size_t line = 1;
-        for (std::size_t read = 0; read < kTailRead; ++read) {
-            const int c = file.get();
-            if (c == EOF)
-                break;
+        for (const char c : *bytes) {
             if (c == '\n')
                 ++line;
             else if (c != ' ' && c != '\t' && c != '\r' && c != kCtrlZ)
@@ -330,8 +327,22 @@ private:
     // bytes, and no more of it.
     bool isBlankFile() const
     {
-        std::error_code error;
-        return countsAtEnd() && std::filesystem::file_size(m_path, error) <= kTailRead && !error;
+        if (!countsAtEnd())
+            return false;
+        const auto bytes = firstBytes();
+        return bytes && bytes->size() <= kTailRead;
+    }
+
+    // The file's first bytes, one more than are looked at for blanks, none when they cannot
+    // be read: through the descriptor the file was opened with, so that nothing swapped in
+    // under its name is ever opened.
+    std::optional<std::string> firstBytes() const
+    {
+        try {
+            return m_file.firstBytes(kTailRead + 1);
+        } catch (const runtime::EInOutError&) {
+            return std::nullopt;
+        }
     }
 
     // A count already refused as too large says all there is to say about it.

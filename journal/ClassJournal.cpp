@@ -5,6 +5,7 @@
 
 #include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
+#include "runtime/NumberedBackup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -244,17 +245,11 @@ std::optional<BackupName> backupName(const std::string& fileName)
     const std::size_t mark = fileName.rfind(open, fileName.size() - 1);
     if (mark == std::string::npos || mark == 0)
         return std::nullopt;
-    const std::string_view digits(fileName.data() + mark + open.size(),
-                                  fileName.size() - 1 - mark - open.size());
-    if (digits.empty() || digits.size() > 18 || digits[0] == '0')
+    const auto number = runtime::backupNumber(
+        std::string_view(fileName.data() + mark + open.size(), fileName.size() - 1 - mark - open.size()));
+    if (!number)
         return std::nullopt;
-    std::uint64_t number = 0;
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9')
-            return std::nullopt;
-        number = number * 10 + static_cast<std::uint64_t>(digit - '0');
-    }
-    return BackupName{fileName.substr(0, mark), number};
+    return BackupName{fileName.substr(0, mark), *number};
 }
 
 ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)

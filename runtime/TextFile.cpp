@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace runtime {
@@ -68,7 +69,9 @@ void TextFile::writeOutReporting() noexcept
     if (m_mode != Mode::Output)
         return;
     try {
-        writeBlocks(1);
+        writeBuffered(Flush::Everything);
+        if (systemCalls().sync(m_fd) != 0)
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Write));
     } catch (const EInOutError& error) {
         std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n", cp1251ToUtf8(m_name).c_str(),
                      error.what());
@@ -105,40 +108,102 @@ void TextFile::rewrite()
     if (isBlank(m_name))
         throw EInOutError(kInvalidFilename);
     const std::string path = cp1251ToUtf8(m_name);
-    // Nothing changes before the file is known to be this one's to write.
-    const int fd = openForOutput(path, O_CREAT);
+    if (const int fd = createNew(path); fd != kNotTaken) {
+        adopt(fd, Mode::Output);
+        return;
+    }
+    // The name is taken. Nothing changes before the file there is known to be safe to
+    // move: read-locked, so that only a quiz still writing it holds it back, never a reader.
+    const int held = openExisting(path);
     int refusal = 0;
     struct stat status {};
-    if (systemCalls().fstat(fd, &status) != 0)
+    if (systemCalls().fstat(held, &status) != 0)
         refusal = ioErrorFromErrno(errno, IoOperation::Create); // NOLINT(bugprone-branch-clone)
+    else if (S_ISDIR(status.st_mode))
+        refusal = kAccessDenied;
     else if (!S_ISREG(status.st_mode))
         refusal = kFileNotOpenForOutput;
-    else if (!lockWholeFile(fd, F_WRLCK)) // held by a reader too, in this process or another
+    else if (isOpenForReadingHere(status))
         refusal = kSharingViolation;
-    else if (systemCalls().fstat(fd, &status) != 0) // its size now that no quiz writes it
+    else if (status.st_uid == ::geteuid() && status.st_size == 0) {
+        // An empty file of this account's own is taken as it is.
+        if (const int fd = openOwnEmpty(path, status, refusal); fd != kNotTaken) {
+            systemCalls().close(held);
+            adopt(fd, Mode::Output);
+            return;
+        }
+    }
+    if (refusal == 0 && !lockWholeFile(held, F_RDLCK)) // a quiz is writing it
+        refusal = kSharingViolation;
+    else if (refusal == 0 && systemCalls().fstat(held, &status) != 0) // its size now no quiz writes it
         refusal = ioErrorFromErrno(errno, IoOperation::Create);
     if (refusal != 0) {
-        systemCalls().close(fd);
+        systemCalls().close(held);
         throw EInOutError(refusal);
     }
-    adopt(status.st_size == 0 ? fd : replaceKeepingBackup(path, fd, status), Mode::Output);
+    adopt(replaceKeepingBackup(path, held, status), Mode::Output);
 }
 
-int TextFile::openForOutput(const std::string& path, int flags)
+bool TextFile::isOpenForReadingHere(const struct stat& file)
 {
-    // Never through a symbolic link: a planted one would send the output into its target.
-    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | flags,
-                                      0666);
-    if (fd >= 0)
+    return std::any_of(openFiles().begin(), openFiles().end(), [&](const TextFile* open) {
+        struct stat status {};
+        return open->m_mode == Mode::Input && systemCalls().fstat(open->m_fd, &status) == 0
+               && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+    });
+}
+
+int TextFile::openOwnEmpty(const std::string& path, const struct stat& seen, int& refusal)
+{
+    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) // made read-only, or gone: it is moved aside like any other, or refused there
+        return kNotTaken;
+    struct stat status {};
+    if (systemCalls().fstat(fd, &status) != 0)
+        refusal = ioErrorFromErrno(errno, IoOperation::Create);
+    else if (status.st_dev != seen.st_dev || status.st_ino != seen.st_ino || !lockWholeFile(fd, F_WRLCK))
+        refusal = kSharingViolation; // replaced meanwhile, or held by another program
+    else if (systemCalls().fstat(fd, &status) == 0 && status.st_size == 0)
         return fd;
-    const int error = errno;
+    // Replaced or held (refused by the caller), or written meanwhile (kept aside).
+    systemCalls().close(fd);
+    return kNotTaken;
+}
+
+int TextFile::openExisting(const std::string& path)
+{
+    const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0 && errno == ENOENT) // another program moved it away since
+        throw EInOutError(kSharingViolation);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    return fd;
+}
+
+int TextFile::createNew(const std::string& path)
+{
+    // Never through a symbolic link, and never group- or other-writable, whatever the
+    // umask: no classmate may write into it.
+    const int fd = systemCalls().open(
+        path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        return kNotTaken;
+    if (fd < 0)
+        throwOpenError(path, errno);
+    if (!lockWholeFile(fd, F_WRLCK)) { // another program opened the new file first
+        systemCalls().close(fd);
+        throw EInOutError(kSharingViolation);
+    }
+    return fd;
+}
+
+void TextFile::throwOpenError(const std::string& path, int error)
+{
     if (error == ENXIO) // a FIFO that nobody reads, a socket, a device that is not there
         throw EInOutError(kFileNotOpenForOutput);
     struct stat status {};
     if (error == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
         throw EInOutError(kAccessDenied);
-    if (error == EEXIST) // created exclusively: another program made the file meanwhile
-        throw EInOutError(kSharingViolation);
     throw EInOutError(ioErrorFromErrno(error, IoOperation::Create));
 }
 
@@ -156,11 +221,9 @@ int TextFile::replaceKeepingBackup(const std::string& path, int heldFd, const st
     systemCalls().close(heldFd);
     if (refusal != 0)
         throw EInOutError(refusal);
-    const int fd = openForOutput(path, O_CREAT | O_EXCL);
-    if (!lockWholeFile(fd, F_WRLCK)) { // another program opened the new file first
-        systemCalls().close(fd);
+    const int fd = createNew(path);
+    if (fd == kNotTaken) // another program made the name anew meanwhile
         throw EInOutError(kSharingViolation);
-    }
     return fd;
 }
 
@@ -317,6 +380,26 @@ void TextFile::skipHole() noexcept
         systemCalls().seek(m_fd, here, SEEK_SET);
 }
 
+std::string TextFile::firstBytes(std::size_t count) const
+{
+    requireInput();
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t read = systemCalls().readAt(m_fd, bytes.data() + done, count - done,
+                                                  static_cast<off_t>(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
+        if (read == 0)
+            break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 void TextFile::stopReadingAfter(std::size_t bytes) noexcept
 {
     const std::size_t held = m_readEnd - m_readPos;
@@ -438,7 +521,7 @@ void TextFile::writeLineEnd()
 {
     requireOutput();
     m_writeBuffer.append(kLineEnd);
-    writeUnit();
+    writeUnit(Flush::WholeBlocks);
     m_unitStart = m_written + m_writeBuffer.size();
 }
 
@@ -447,54 +530,47 @@ void TextFile::writeRecord(std::initializer_list<std::string_view> lines)
     requireOutput();
     for (const std::string_view line : lines)
         m_writeBuffer.append(line).append(kLineEnd);
-    writeUnit();
+    writeUnit(Flush::Everything);
     m_unitStart = m_written + m_writeBuffer.size();
 }
 
 void TextFile::append(std::string_view bytes)
 {
     m_writeBuffer.append(bytes);
-    writeUnit();
+    writeUnit(Flush::WholeBlocks);
 }
 
-void TextFile::writeUnit()
+void TextFile::writeUnit(Flush flush)
 {
     try {
-        writeBlocks(kBufferSize);
+        writeBuffered(flush);
     } catch (const EInOutError&) {
         takeBackUnit();
         throw;
     }
 }
 
-void TextFile::writeBlocks(std::size_t threshold)
+void TextFile::writeBuffered(Flush flush)
 {
     if (!cutBack())
         throw EInOutError(ioErrorFromErrno(errno, IoOperation::Write));
-    std::size_t written = 0;
-    auto consume = [this, &written] {
-        m_writeBuffer.erase(0, written);
-        m_written += written;
-    };
-    while (m_writeBuffer.size() - written >= threshold && written < m_writeBuffer.size()) {
-        const std::size_t block = std::min(m_writeBuffer.size() - written, kBufferSize);
-        std::size_t done = 0;
-        while (done < block) {
-            const ssize_t count = systemCalls().write(m_fd, m_writeBuffer.data() + written + done,
-                                                      block - done);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                const int error = count < 0 ? errno : ENOSPC;
-                written += done;
-                consume();
-                throw EInOutError(ioErrorFromErrno(error, IoOperation::Write));
-            }
-            done += static_cast<std::size_t>(count);
+    const std::size_t size = m_writeBuffer.size();
+    const std::size_t due = flush == Flush::Everything ? size : size - size % kBufferSize;
+    std::size_t done = 0;
+    while (done < due) {
+        const ssize_t count = systemCalls().write(m_fd, m_writeBuffer.data() + done, due - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : ENOSPC;
+            m_writeBuffer.erase(0, done);
+            m_written += done;
+            throw EInOutError(ioErrorFromErrno(error, IoOperation::Write));
         }
-        written += block;
+        done += static_cast<std::size_t>(count);
     }
-    consume();
+    m_writeBuffer.erase(0, done);
+    m_written += done;
 }
 
 void TextFile::takeBackUnit() noexcept
@@ -527,14 +603,22 @@ void TextFile::close()
 {
     if (m_mode == Mode::Closed)
         throw EInOutError(kFileNotOpen);
-    if (m_mode == Mode::Output)
-        writeBlocks(1);
+    int syncError = 0;
+    if (m_mode == Mode::Output) {
+        writeBuffered(Flush::Everything);
+        if (systemCalls().sync(m_fd) != 0)
+            syncError = errno;
+    }
     const IoOperation operation = m_mode == Mode::Output ? IoOperation::Write : IoOperation::Read;
     const int fd = m_fd;
     m_fd = -1;
     closeDescriptor();
     // Don't retry close in case of EINTR: the descriptor is gone either way.
-    if (systemCalls().close(fd) != 0 && errno != EINTR)
+    const bool closed = systemCalls().close(fd) == 0 || errno == EINTR;
+    // A failed sync is not tried again: the system reports each lost write once.
+    if (syncError != 0)
+        throw EInOutError(ioErrorFromErrno(syncError, operation));
+    if (!closed)
         throw EInOutError(ioErrorFromErrno(errno, operation));
 }
 

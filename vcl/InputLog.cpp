@@ -16,6 +16,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vcl {
 namespace {
@@ -193,9 +195,14 @@ void startInputLog()
     const char* path = std::getenv("ZNANIMETR_INPUT_LOG");
     if (!path || !*path || g_log)
         return;
-    g_log = std::fopen(path, "we");
+    // A new file of this user's alone: never one already there, nor through a link, which
+    // would send the log into (and cut short) whatever the name points at.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    g_log = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!g_log) {
         std::perror("znanimetr: ZNANIMETR_INPUT_LOG");
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
     g_clock.start();

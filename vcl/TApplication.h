@@ -1,5 +1,6 @@
 // The application object: initialises Qt, owns the forms, runs the event loop until the
-// main form closes, and ends the loop the same way on SIGTERM, SIGINT and SIGHUP.
+// main form closes, and for the quiz ends the loop the same way on SIGTERM, SIGINT and
+// SIGHUP.
 #pragma once
 
 #include <exception>
@@ -20,9 +21,15 @@ public:
     // Destroys the forms, then Qt.
     ~TApplication();
 
+    // What SIGTERM, SIGINT and SIGHUP do: end the event loop as closing the main form does,
+    // so that the quiz writes out and closes its files; or, left as they are, end the
+    // program at once, as the teacher's windows must even while busy: they hold no file
+    // open for writing.
+    enum class OnSignal { EndTheLoop, EndAtOnce };
+
     // Names the application (the window class the taskbar groups by is its title) and
     // installs the signal handling.
-    void initialize();
+    void initialize(OnSignal onSignal);
 
     // Creates a form with `factory` and keeps it; the first one created is the main form.
     template <class Factory>

@@ -70,8 +70,8 @@ void QuizCore::createResults(std::string username)
     s.username = std::move(username);
     s.resultfile.assign(s.username);
     s.resultfile.rewrite();
-    s.resultfile.write(s.asked);
-    s.resultfile.writeLineEnd();
+    // In the file at once, as each answer and the summary are: a reader sees the quiz begun.
+    s.resultfile.writeRecord({runtime::intToStr(s.asked)});
 }
 
 void QuizCore::choose(std::int32_t position)

@@ -21,6 +21,14 @@ ANSWER_OF = {block[0]: block[1] for block in SAME_ANSWERS}
 
 
 
+def remove_log(path):
+    """The input log is made new: one left by an earlier run is taken away first."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
 def results_shape(data):
     """What a results file of SAME_ANSWERS says beyond the random draw: the count asked,
     whether each logged answer belongs to its question, the summary's form."""
@@ -101,6 +109,7 @@ class EdgesTest(unittest.TestCase):
         for name, (actions, lagging) in cases.items():
             with self.subTest(name):
                 log = os.path.join(ARGS.shots, f"at-once-{name.replace(' ', '-')}.log")
+                remove_log(log)
                 fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 self.open_prompt_for_name(fast)
                 self.burst(fast, actions, lagging(fast))
@@ -122,6 +131,7 @@ class EdgesTest(unittest.TestCase):
             with self.subTest(run=run):
                 # What went where, should a click be lost.
                 log = os.path.join(ARGS.shots, f"russian-name-{run}.log")
+                remove_log(log)
                 program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 program.answer_input("test.txt")
                 program.click_next()

@@ -52,7 +52,8 @@ class Started:
 
     def running_then_stopped(self, seconds):
         """Whether the program still runs after `seconds`; then ends it as a desktop's logout
-        does (SIGTERM, which its event loop answers) and returns its exit status."""
+        does (SIGTERM) and returns its exit status: the quiz's event loop answers it, a
+        teacher's window ends at once, killed by it."""
         time.sleep(seconds)
         if self.process.poll() is not None:
             raise AssertionError(f"ended by itself with status {self.process.returncode}:\n{self.stderr()}")
@@ -91,7 +92,8 @@ class PlatformsTest(unittest.TestCase):
                     if not arguments:
                         # The quiz's window became active and asked for the test.
                         wait_until(lambda: "dialog QDialog shown" in started.logged(), "the first prompt")
-                    self.assertEqual(started.running_then_stopped(1.5), 0, started.stderr())
+                    ended = 0 if not arguments else -signal.SIGTERM
+                    self.assertEqual(started.running_then_stopped(1.5), ended, started.stderr())
                     log = started.logged()
                     self.assertIn(f"log started, platform {platform}\n", log)
                     self.assertNotIn(" x11 ", log)

@@ -1,10 +1,11 @@
 """A class's shared results folder as a pupil who wants to cheat or to do harm leaves it, and
 the teacher's journal and launcher run over it afterwards under the teacher's own account.
 
-Each row is one thing a pupil can do. The pupil and the teacher are two unprivileged users
+Each row is one thing a pupil can do. The pupils and the teacher are unprivileged users
 (setpriv with unused ids); the suite runs as root, which is needed to become them, so the
 rows are skipped with the reason when it does not. The folder is the teacher's, open to
-every pupil for writing, as lab folders are."""
+every pupil for writing, as lab folders are; a classmate takes the quiz there (pupil_quiz,
+the quiz's handlers driven as the window would, answering every question)."""
 
 import argparse
 import csv
@@ -21,6 +22,8 @@ ARGS = None
 
 PUPIL = 12345
 TEACHER = 12346
+# A second pupil, whose results the first would capture, forge or block.
+CLASSMATE = 12347
 # Whatever the folder holds, the journal stays well below this.
 PEAK_MEMORY_MIB = 300
 # What the journal takes for a folder of answers it shows whole, each beside the right one.
@@ -62,6 +65,16 @@ for n in range(int(sys.argv[2])):
     fd = os.open(os.path.join(sys.argv[1], "pupil %d" % n), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
     os.write(fd, b"".join(line + b"\\r\\n" for line in lines))
     os.close(fd)
+"""
+
+
+# Holds a shared lock on argv[1], as any reader may, until its standard input closes.
+HOLD_SHARED_LOCK = """
+import fcntl, os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.lockf(fd, fcntl.LOCK_SH)
+print("locked", flush=True)
+sys.stdin.read()
 """
 
 
@@ -346,6 +359,75 @@ class HostileFolder(unittest.TestCase):
         self.assertEqual(run.status, 0, str(run))
         self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(os.path.join(sticky, "журнал.csv"))])
 
+    def quiz_as(self, uid, name, umask=None):
+        """A whole quiz taken in the folder as `uid`, the results named `name`: what the
+        quiz printed (its error boxes, then "step N", 3 for a quiz finished)."""
+        shell = (f"umask {umask:03o}; " if umask is not None else "") + 'exec "$0" "$@"'
+        run = subprocess.run(as_user(uid, ["sh", "-c", shell, ARGS.pupil_quiz, self.test, name]),
+                             cwd=self.folder, env=dict(self.env, HOME="/nonexistent"), capture_output=True,
+                             timeout=HUNG_SECONDS)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+        return run.stdout.decode()
+
+    def may_write(self, uid, path):
+        """Whether `uid` can open `path` for appending."""
+        return subprocess.run(as_user(uid, ["sh", "-c", 'exec 3>>"$0"', path]), stderr=subprocess.DEVNULL,
+                              timeout=HUNG_SECONDS).returncode == 0
+
+    def test_planted_empty_file_under_a_classmates_name(self):
+        # The pupil makes an empty file anyone may write under the classmate's name. Where
+        # the folder lets the classmate move it (not sticky) it is moved aside and the quiz
+        # makes the classmate's own file, which the planter cannot write; in a sticky folder
+        # it cannot be moved, and the quiz refuses the name: nothing of the classmate's
+        # goes into it.
+        name = "Петров Пётр"
+        plant = os.path.join(self.folder, name)
+        for mode, printed in ((0o777, "step 3\n"), (0o1777, "File access denied.\nstep 0\n")):
+            with self.subTest(folder=oct(mode)):
+                for leftover in (plant, plant + ".~1~"):
+                    if os.path.lexists(leftover):
+                        os.remove(leftover)
+                os.chmod(self.folder, mode)
+                self.pupil("sh", "-c", 'umask 0; : > "$0"', plant)
+                self.assertEqual(self.quiz_as(CLASSMATE, name), printed)
+                if mode & 0o1000:
+                    self.assertEqual(os.stat(plant).st_uid, PUPIL)
+                    self.assertEqual(os.path.getsize(plant), 0, "the plant was written")
+                    self.assertFalse(os.path.exists(plant + ".~1~"))
+                    continue
+                moved = os.stat(plant + ".~1~")
+                self.assertEqual((moved.st_uid, moved.st_size), (PUPIL, 0), "the plant is kept as it was")
+                made = os.stat(plant)
+                self.assertEqual(made.st_uid, CLASSMATE)
+                self.assertEqual(made.st_mode & 0o7777, 0o644)
+                self.assertFalse(self.may_write(PUPIL, plant), "the planter can write the result")
+                with open(plant, "rb") as results:
+                    self.assertIn(f"\r\n{GRADE}\r\n", results.read().decode("cp1251"), "the quiz finished there")
+
+    def test_a_group_writable_umask_gives_a_file_no_classmate_writes(self):
+        self.assertEqual(self.quiz_as(CLASSMATE, "Петров Пётр", umask=0o002), "step 3\n")
+        results = os.path.join(self.folder, "Петров Пётр")
+        self.assertEqual(os.stat(results).st_mode & 0o7777, 0o644)
+        self.assertFalse(self.may_write(PUPIL, results))
+
+    def test_a_readers_lock_does_not_block_a_retake(self):
+        name = "Петров Пётр"
+        results = os.path.join(self.folder, name)
+        self.assertEqual(self.quiz_as(CLASSMATE, name), "step 3\n")
+        with open(results, "rb") as first:
+            earlier = first.read()
+        # The pupil holds a shared lock on the classmate's finished file, as a reader may.
+        reader = subprocess.Popen(as_user(PUPIL, [sys.executable, "-c", HOLD_SHARED_LOCK, results]),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.background.append(reader)
+        self.addCleanup(reader.stdout.close)
+        self.addCleanup(reader.stdin.close)
+        self.assertEqual(reader.stdout.readline(), b"locked\n")
+        self.assertEqual(self.quiz_as(CLASSMATE, name), "step 3\n")
+        with open(results + ".~1~", "rb") as kept:
+            self.assertEqual(kept.read(), earlier)
+        self.assertEqual(os.stat(results).st_uid, CLASSMATE)
+
     def launcher(self, test, folder):
         return self.teacher("--launcher", test, folder)
 
@@ -389,7 +471,9 @@ class HostileFolder(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--pupil-quiz", required=True, help="tests/quiz's pupil_quiz")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with ASan")
     ARGS, rest = parser.parse_known_args()
     ARGS.program = os.path.abspath(ARGS.program)
+    ARGS.pupil_quiz = os.path.abspath(ARGS.pupil_quiz)
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -255,6 +255,8 @@ TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
         {"Иванов.~1~", 1},  {"Иванов.~12~", 12}, {"a.~3~.~4~", 4}, {"Иванов.~0~", {}},
         {"Иванов.~01~", {}}, {"Иванов.~~", {}},   {"Иванов.~1", {}}, {"Иванов~1~", {}},
         {".~1~", {}},        {"Иванов.~1a~", {}}, {"Иванов", {}},    {"x.~99999999999999999999~", {}},
+        // The highest number the quiz writes, and one digit more.
+        {"x.~999999999999999999~", 999999999999999999}, {"x.~1000000000000000000~", {}},
     };
     // clang-format on
     for (const auto& [name, number] : cases) {

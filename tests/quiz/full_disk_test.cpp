@@ -37,7 +37,7 @@ private:
     int m_error = 0;
 };
 
-TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
+TEST(FullDisk, EveryAnswerBeforeTheFailureIsKept)
 {
     QuizDriver quiz;
     SmallFileSystem disk(quiz.path("disk"));
@@ -67,15 +67,15 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
     ASSERT_EQ(quiz.dialogs.errors().size(), 1u);
     EXPECT_EQ(quiz.step(), 1);
 
-    const std::string onDisk = readBytes(results);
-    EXPECT_EQ(onDisk.size() % 128, 0u);
-    EXPECT_EQ(onDisk, accepted.substr(0, onDisk.size()));
-    EXPECT_GT(onDisk.size() + 128, accepted.size()) << "only the buffered tail is not on the disk";
+    // Each answer reached the disk when it was logged: the file holds every one accepted,
+    // and nothing of the one that failed.
+    EXPECT_EQ(readBytes(results), accepted);
 }
 
-// The disk is full from the start; the answer's line would end the first block. The pupil
-// is told, the filler is deleted, «Дальше» again: the question stands in the file once.
-TEST(FullDisk, ARetryAfterTheDiskFilledLogsTheAnswerOnce)
+// The disk is full from the start: the results file's first line cannot be written. The
+// pupil is told and asked the name again; the filler is deleted, the same name given: the
+// quiz goes on in the file made before, and each line stands in it once.
+TEST(FullDisk, ARetryAfterTheDiskFilledWritesEachLineOnce)
 {
     QuizDriver quiz;
     SmallFileSystem disk(quiz.path("disk"));
@@ -91,17 +91,20 @@ TEST(FullDisk, ARetryAfterTheDiskFilledLogsTheAnswerOnce)
     quiz.start(test);
     const std::string results = quiz.path("disk/res");
     quiz.dialogs.answer(results);
-    quiz.click();
-    const std::string question(quiz.state().questions[quiz.state().order[1]]);
-    const std::string right = std::string(80, 'A') + question.back();
-    quiz.choose(quiz.rightPosition());
     quiz.dialogs.expectError("I/O error 112.");
     quiz.click();
     ASSERT_EQ(quiz.dialogs.errors().size(), 1u);
-    EXPECT_EQ(quiz.step(), 1);
+    EXPECT_EQ(quiz.step(), 0);
+    EXPECT_EQ(readBytes(results), "");
 
     std::filesystem::remove(filler);
-    quiz.click(); // the same question's answer logged again, graded, closed
+    quiz.dialogs.answer(results);
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 1);
+    const std::string question(quiz.state().questions[quiz.state().order[1]]);
+    const std::string right = std::string(80, 'A') + question.back();
+    quiz.choose(quiz.rightPosition());
+    quiz.click(); // answered, graded, closed
     EXPECT_EQ(quiz.step(), 3);
     const std::string bytes = readBytes(results);
     EXPECT_EQ(bytes, "1\r\n" + question + "\r\n" + right + "\r\n" + testing_support::kSummaryCount

@@ -1,6 +1,6 @@
-// A results file whose disk fails at every byte offset in turn, while an answer is logged,
-// while the summary is written and at the close: after the retry the file is the one a run
-// without the failure writes, and the class journal counts it.
+// A results file whose disk fails at every byte offset in turn, while its first line, an
+// answer or the summary is written: after the retry the file is the one a run without the
+// failure writes, and the class journal counts it.
 #include "journal/ResultsFile.h"
 #include "tests/quiz/QuizDriver.h"
 #include "tests/support/SystemCallFaults.h"
@@ -20,8 +20,9 @@ using testing_support::readBytes;
 using testing_support::SystemCallFaults;
 using testing_support::TestFile;
 
-// Two of three asked, every question `questionLength` bytes and every answer 81: each logged
-// answer is one record of questionLength + 85 bytes, the summary one of 50.
+// Two of three asked, every question `questionLength` bytes and every answer 81: the first
+// line is a record of 3 bytes, each logged answer one of questionLength + 85 bytes, the
+// summary one of 50.
 TestFile layout(std::size_t questionLength)
 {
     TestFile test{3, 2, {}};
@@ -85,6 +86,8 @@ private:
 };
 
 constexpr int kClicks = 3; // the name; question 1 answered; question 2 answered, graded, closed
+constexpr std::size_t kFirstLine = 3;
+constexpr std::size_t kSummary = 50;
 // By click, whether the right answer is chosen.
 constexpr bool kRight[kClicks + 1] = {false, false, true, false};
 
@@ -120,8 +123,8 @@ struct Failure {
 };
 
 // The quiz run with the disk failing at offset `room`, in the click `failingClick`, then
-// retried as the pupil would: the same click again, and after a failed close the end step
-// once more and the close box. Returns the results file as the end of the program leaves it.
+// retried as the pupil would: the same click again (the name given again), and after a
+// failed close the end step once more and the close box. Returns the results file as the end of the program leaves it.
 std::string failingRun(const TestFile& test, const QuizRun& reference, std::size_t room,
                        const Failure& failure)
 {
@@ -151,9 +154,14 @@ std::string failingRun(const TestFile& test, const QuizRun& reference, std::size
         // of the record that failed, nor a part of one.
         const std::string onDisk = readBytes(results);
         EXPECT_EQ(onDisk, reference.bytes.substr(0, onDisk.size()));
-        const auto meanwhile = journal::parseResults(onDisk, journal::Reading::BeingWritten);
-        EXPECT_TRUE(meanwhile.results.has_value()) << meanwhile.whyNot;
-        if (quiz.step() != quiz::kGraded) {
+        if (!onDisk.empty()) {
+            const auto meanwhile = journal::parseResults(onDisk, journal::Reading::BeingWritten);
+            EXPECT_TRUE(meanwhile.results.has_value()) << meanwhile.whyNot;
+        }
+        if (click == 1) {
+            quiz.dialogs.answer(results); // the name asked again
+            quiz.click();
+        } else if (quiz.step() != quiz::kGraded) {
             quiz.click(); // the question or the grade again, logged now
         } else {
             EXPECT_TRUE(quiz.form.widget()->isVisible()) << "the failed close keeps the window";
@@ -165,16 +173,14 @@ std::string failingRun(const TestFile& test, const QuizRun& reference, std::size
     return readBytes(results);
 }
 
-// The offsets at which the blocks go out: with questions of 215 bytes, question 1's record
-// [3, 303) goes out in the blocks [0, 128) and [128, 256), question 2's [303, 603) in
-// [256, 384) and [384, 512), the summary [603, 653) in [512, 640), and the close writes the
-// last 13 bytes. With questions of 200 bytes the summary [573, 623) fills no block, and the
-// close writes the last 111.
+// Each record reaches the disk when it is written: with questions of 215 bytes the first
+// line is [0, 3), question 1's record [3, 303), question 2's [303, 603), the summary
+// [603, 653); with questions of 200 bytes the records are 285 bytes long.
 struct Layout {
     const char* name;
     std::size_t questionLength;
 };
-constexpr Layout kLayouts[] = {{"SummaryFillsABlock", 215}, {"LongCloseTail", 200}};
+constexpr Layout kLayouts[] = {{"Questions215", 215}, {"Questions200", 200}};
 
 constexpr Failure kFailures[] = {
     {ENOSPC, true, "I/O error 112."},
@@ -183,14 +189,20 @@ constexpr Failure kFailures[] = {
     {EFBIG, false, "I/O error 223."},
 };
 
-// The offsets of the failure a row takes: two blocks, those that the first record, the
-// second one, or the summary and the close write out.
+// The offsets of the failure a row takes: those of the records from `first` to `last`,
+// numbered from 0 (the first line) to 3 (the summary).
 struct Offsets {
     const char* name;
-    std::size_t from, to;
+    int first, last;
 };
-constexpr Offsets kOffsets[] = {
-    {"Question1", 0, 256}, {"Question2", 256, 512}, {"SummaryAndClose", 512, 768}};
+constexpr Offsets kOffsets[] = {{"FirstLineAndQuestion1", 0, 1}, {"Question2", 2, 2}, {"Summary", 3, 3}};
+
+// Where record `index` begins in the file of a layout.
+std::size_t recordStart(const Layout& layout, int index)
+{
+    const std::size_t answer = layout.questionLength + 85;
+    return index == 0 ? 0 : kFirstLine + answer * static_cast<std::size_t>(std::min(index - 1, 2));
+}
 
 struct Row {
     Layout layout;
@@ -198,7 +210,7 @@ struct Row {
     Offsets offsets;
 };
 
-// A row's name: "SummaryFillsABlock_ENOSPC_Question1".
+// A row's name: "Questions215_ENOSPC_Question2".
 std::string nameOf(const Row& row)
 {
     return std::string(row.layout.name) + "_" + strerrorname_np(row.failure.errnoValue) + "_"
@@ -229,7 +241,7 @@ std::vector<Row> rows()
 
 class RecordFaults : public testing::TestWithParam<Row> {};
 
-// At every offset of the row's two blocks: each question once with its answer, the summary
+// At every offset of the row's records: each question once with its answer, the summary
 // once, and the journal takes the pupil's run as finished.
 TEST_P(RecordFaults, EveryOffsetLeavesEachRecordOnce)
 {
@@ -238,9 +250,11 @@ TEST_P(RecordFaults, EveryOffsetLeavesEachRecordOnce)
     const QuizRun reference = referenceRun(test);
     const auto parsed = journal::parseResults(reference.bytes, journal::Reading::Closed);
     ASSERT_TRUE(parsed.results && parsed.results->summary) << parsed.whyNot;
-    const std::size_t to = std::min(row.offsets.to, reference.bytes.size());
-    ASSERT_LT(row.offsets.from, to);
-    for (std::size_t room = row.offsets.from; room < to; ++room) {
+    const std::size_t from = recordStart(row.layout, row.offsets.first);
+    const std::size_t to = row.offsets.last == 3 ? reference.bytes.size()
+                                                 : recordStart(row.layout, row.offsets.last + 1);
+    ASSERT_LT(from, to);
+    for (std::size_t room = from; room < to; ++room) {
         SCOPED_TRACE("the disk full at offset " + std::to_string(room));
         const std::string bytes = failingRun(test, reference, room, row.failure);
         ASSERT_EQ(bytes, reference.bytes);
@@ -254,16 +268,19 @@ TEST_P(RecordFaults, EveryOffsetLeavesEachRecordOnce)
 
 INSTANTIATE_TEST_SUITE_P(ByteOffsets, RecordFaults, testing::ValuesIn(rows()), rowName);
 
-// The block layout the rows' comments describe.
-TEST(RecordFaultLayout, BlocksGoOutWhereTheRowsSay)
+// The record layout the rows' comments describe: each click's records in the file once the
+// click is over.
+TEST(RecordFaultLayout, RecordsGoOutWhereTheRowsSay)
 {
-    const QuizRun summaryFills = referenceRun(layout(215));
-    EXPECT_EQ(summaryFills.bytes.size(), 653u);
-    EXPECT_EQ(summaryFills.sizeAfter[2], 256u);
-    EXPECT_EQ(summaryFills.sizeAfter[3], 653u);
-    const QuizRun longTail = referenceRun(layout(200));
-    EXPECT_EQ(longTail.bytes.size(), 623u);
-    EXPECT_EQ(longTail.bytes.size() % 128, 111u);
+    for (const Layout& shape : kLayouts) {
+        SCOPED_TRACE(shape.name);
+        const QuizRun run = referenceRun(layout(shape.questionLength));
+        EXPECT_EQ(run.sizeAfter[1], kFirstLine);
+        EXPECT_EQ(run.sizeAfter[2], recordStart(shape, 2));
+        EXPECT_EQ(run.sizeAfter[3], recordStart(shape, 3) + kSummary);
+        EXPECT_EQ(run.bytes.size(), run.sizeAfter[3]);
+    }
+    EXPECT_EQ(recordStart(kLayouts[0], 3), 603u);
 }
 
 } // namespace

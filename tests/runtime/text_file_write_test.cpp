@@ -3,6 +3,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -153,12 +154,13 @@ TEST_F(TextFileWrite, AFailedLineIsWrittenWholeAndOnceOnRetry)
     EXPECT_EQ(readBytes(m_path), std::string(100, 'a') + "\r\n" + std::string(40, 'd') + "\r\n");
 }
 
-// Lets the first `blocks` writes through, then fails every one with EIO.
+// Lets the first `blocks` writes through, each putting at most 128 bytes on the disk (a
+// short write), then fails every one with EIO.
 SystemCallFaults::WriteCall failAfter(int& blocks)
 {
     return [&blocks](int fd, const void* buffer, size_t count) -> ssize_t {
         if (blocks-- > 0)
-            return runtime::realSystemCalls().write(fd, buffer, count);
+            return runtime::realSystemCalls().write(fd, buffer, std::min<size_t>(count, 128));
         errno = EIO;
         return -1;
     };
@@ -202,7 +204,8 @@ TEST_F(TextFileWrite, ACutThatFailsIsMadeBeforeAnythingElseIsWritten)
             return runtime::realSystemCalls().truncate(fd, length);
         });
         EXPECT_INOUT_ERROR(m_file.writeRecord({kQuestion, kAnswer}), runtime::kWriteFault);
-        EXPECT_EQ(readBytes(m_path).size(), 128u) << "the record's first block is still there";
+        EXPECT_EQ(readBytes(m_path).size(), kAccepted.size() + 128)
+            << "the record's first block is still there";
         blocks = 10;
         EXPECT_INOUT_ERROR(m_file.writeRecord({kQuestion, kAnswer}), runtime::kWriteFault);
         m_file.writeRecord({kQuestion, kAnswer});

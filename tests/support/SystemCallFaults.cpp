@@ -15,6 +15,7 @@ SystemCallFaults::RenameCall g_rename;
 SystemCallFaults::RenameCall g_link;
 SystemCallFaults::UnlinkCall g_unlink;
 SystemCallFaults::TruncateCall g_truncate;
+SystemCallFaults::SyncCall g_sync;
 
 int openHook(const char* path, int flags, mode_t mode)
 {
@@ -52,6 +53,10 @@ int truncateHook(int fd, off_t length)
 {
     return g_truncate(fd, length);
 }
+int syncHook(int fd)
+{
+    return g_sync(fd);
+}
 
 } // namespace
 
@@ -69,6 +74,7 @@ SystemCallFaults::~SystemCallFaults()
     g_link = nullptr;
     g_unlink = nullptr;
     g_truncate = nullptr;
+    g_sync = nullptr;
 }
 
 void SystemCallFaults::onOpen(OpenCall call)
@@ -123,6 +129,12 @@ void SystemCallFaults::onTruncate(TruncateCall call)
 {
     g_truncate = std::move(call);
     runtime::systemCalls().truncate = truncateHook;
+}
+
+void SystemCallFaults::onSync(SyncCall call)
+{
+    g_sync = std::move(call);
+    runtime::systemCalls().sync = syncHook;
 }
 
 SystemCallFaults::OpenCall SystemCallFaults::failOpen(int errnoValue)

@@ -26,6 +26,7 @@ public:
     using RenameCall = std::function<int(const char*, const char*)>;
     using UnlinkCall = std::function<int(const char*)>;
     using TruncateCall = std::function<int(int, off_t)>;
+    using SyncCall = std::function<int(int)>;
 
     void onOpen(OpenCall call);
     void onWrite(WriteCall call);
@@ -36,6 +37,7 @@ public:
     void onLink(RenameCall call);
     void onUnlink(UnlinkCall call);
     void onTruncate(TruncateCall call);
+    void onSync(SyncCall call);
 
     // A replacement that fails with `errnoValue`.
     static OpenCall failOpen(int errnoValue);
