@@ -70,8 +70,9 @@ TEST(ResultsOnDisk, EachAnswerIsThereAsSoonAsItIsLogged)
         expected += std::string(s.questions[s.order[s.current]]) + "\r\n"
                     + (position == 0 ? std::string() : std::string(s.shown[position])) + "\r\n";
         quiz.click();
-        if (k + 1 < std::size(choices))
+        if (k + 1 < std::size(choices)) {
             EXPECT_EQ(readByAnotherProcess(results), expected);
+        }
     }
     expected += summaryLines(quiz.state().correct, quiz.state().grade);
     EXPECT_EQ(whileGradeShown, expected) << "the summary is there while the grade is shown";
