@@ -2,6 +2,7 @@
 
 #include "journal/PupilTable.h"
 #include "runtime/Cp1251.h"
+#include "runtime/Utf8Length.h"
 
 #include <xlsxwriter.h>
 
@@ -53,12 +54,6 @@ bool fitsACell(std::string_view text)
     return true;
 }
 
-std::size_t characters(std::string_view utf8)
-{
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // One worksheet written row by row, each column as wide as its longest cell.
 class Sheet {
 public:
@@ -91,7 +86,7 @@ public:
         if (!asIs)
             changed = cellText(value);
         const std::string& cell = asIs ? value : changed;
-        widen(column, characters(cell));
+        widen(column, runtime::utf8Length(cell));
         keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
     }
 
