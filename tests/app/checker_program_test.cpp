@@ -1,6 +1,7 @@
 // The built program's --check on each fixture: the exact places and kinds of the lines it
 // prints, and its exit status; its answers to the command line.
 #include "check/Diagnostics.h"
+#include "tests/check/FixtureFileTest.h"
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
 
@@ -64,15 +65,7 @@ std::string placeFor(const std::string& name, const testing_support::Expected& e
            + std::string(check::severityWord(check::severityOf(expected.id)));
 }
 
-class CheckerProgramTable : public testing::TestWithParam<Fixture> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam().exists)
-            testing_support::writeBytes(dir.file(GetParam().name), GetParam().bytes);
-    }
-    testing_support::TempDir dir;
-};
+class CheckerProgramTable : public testing_support::FixtureFileTest {};
 
 TEST_P(CheckerProgramTable, PrintsEachProblemInPlaceAndTheOutlineLast)
 {
@@ -88,19 +81,7 @@ TEST_P(CheckerProgramTable, PrintsEachProblemInPlaceAndTheOutlineLast)
     EXPECT_EQ(run.status, fixture.status);
 }
 
-std::string fixtureName(const testing::TestParamInfo<Fixture>& info)
-{
-    std::string name;
-    for (char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerProgramTable, testing::ValuesIn(checkerFixtures()), fixtureName);
-INSTANTIATE_TEST_SUITE_P(Shifted, CheckerProgramTable, testing::ValuesIn(testing_support::shiftFixtures()),
-                         fixtureName);
-INSTANTIATE_TEST_SUITE_P(CleanStyles, CheckerProgramTable,
-                         testing::ValuesIn(testing_support::cleanStyleFixtures()), fixtureName);
+ZNANIMETR_ON_EVERY_FIXTURE(CheckerProgramTable);
 
 TEST(CheckerProgram, ExamplesHaveNothingToReport)
 {

@@ -1,6 +1,7 @@
 // The checker on each fixture: the exact places and kinds of the problems it finds, and
 // whether the test has an error.
 #include "check/TestChecker.h"
+#include "tests/check/FixtureFileTest.h"
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
@@ -14,15 +15,7 @@ namespace {
 using testing_support::checkerFixtures;
 using testing_support::Fixture;
 
-class CheckerTable : public testing::TestWithParam<Fixture> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam().exists)
-            testing_support::writeBytes(dir.file(GetParam().name), GetParam().bytes);
-    }
-    testing_support::TempDir dir;
-};
+class CheckerTable : public testing_support::FixtureFileTest {};
 
 TEST_P(CheckerTable, FindsEachProblemOnItsLine)
 {
@@ -35,19 +28,7 @@ TEST_P(CheckerTable, FindsEachProblemOnItsLine)
     EXPECT_EQ(report.hasError(), GetParam().status == 1);
 }
 
-std::string fixtureName(const testing::TestParamInfo<Fixture>& info)
-{
-    std::string name;
-    for (char c : info.param.name)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, CheckerTable, testing::ValuesIn(checkerFixtures()), fixtureName);
-INSTANTIATE_TEST_SUITE_P(Shifted, CheckerTable, testing::ValuesIn(testing_support::shiftFixtures()),
-                         fixtureName);
-INSTANTIATE_TEST_SUITE_P(CleanStyles, CheckerTable, testing::ValuesIn(testing_support::cleanStyleFixtures()),
-                         fixtureName);
+ZNANIMETR_ON_EVERY_FIXTURE(CheckerTable);
 
 // Nothing after the last block is read but a bounded tail: a test followed by 200 GiB of
 // holes is checked like the test alone, the holes one line after it.
