@@ -1,5 +1,6 @@
 #include "app/ExamCommand.h"
 
+#include "app/QtCommandLine.h"
 #include "exam/ExamPaths.h"
 #include "exam/client/ExamSession.h"
 #include "runtime/Cp1251.h"
@@ -27,9 +28,10 @@ void tell(const exam::HelperFailure& failure)
 
 } // namespace
 
-int runExam(const ExamRequest& request, int argc, char** argv)
+int runExam(const ExamRequest& request, const char* programName)
 {
-    vcl::TApplication application(argc, argv);
+    QtCommandLine qt(programName, request.qtOptions);
+    vcl::TApplication application(qt.argc(), qt.argv());
     application.initialize(vcl::TApplication::OnSignal::EndTheLoop);
     // Once the helper is gone, the quiz cannot go on: its box closes the program.
     application.setFatalErrors(isHelperFailure);

@@ -3,9 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/ExamCommand.h"
 #include "app/JournalCommand.h"
-#include "exam/ExamPaths.h"
-#include "launcher/ExamList.h"
-#include "launcher/Launcher.h"
+#include "app/LauncherCommand.h"
+#include "app/Overloaded.h"
+#include "app/QtCommandLine.h"
 #include "runtime/Cp1251.h"
 #include "vcl/TApplication.h"
 #include "window/Form1Design.h"
@@ -13,46 +13,22 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <string>
-#include <vector>
 
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Spelled out for clang before 17, which deduces no aggregate's arguments (clang-tidy).
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
-
-// The quiz: Qt takes its own options out of the command line first.
-int runQuiz(int argc, char** argv)
+// The quiz in its window, its arguments already read.
+int runQuiz(const app::QuizRequest& request, const char* programName)
 {
-    vcl::TApplication application(argc, argv);
-    const auto request = app::parseQuizArguments({argv + 1, argv + argc});
-    if (const auto* error = std::get_if<app::UsageError>(&request))
-        return app::reportUsageError(*error);
+    app::QtCommandLine qt(programName, request.qtOptions);
+    vcl::TApplication application(qt.argc(), qt.argv());
     application.initialize(vcl::TApplication::OnSignal::EndTheLoop);
     auto& form = application.createForm(window::createForm1);
-    if (std::get<app::QuizRequest>(request).keyboardOnly)
+    if (request.keyboardOnly)
         window::useKeyboardOnly(form);
     // A test named on the command line is the first prompt's default text.
-    if (const auto& test = std::get<app::QuizRequest>(request).test)
-        form.setTestNameDefault(runtime::utf8ToCp1251(*test));
+    if (request.test)
+        form.setTestNameDefault(runtime::utf8ToCp1251(*request.test));
     return application.run();
-}
-
-int runLauncher(const launcher::LauncherRequest& request)
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path shown = error ? "znanimetr" : program;
-    if (request.exam)
-        return launcher::runExam(request, shown, exam::compiledExamPaths(), std::cout, std::cerr);
-    return launcher::run(request, shown, std::cout, std::cerr);
 }
 
 } // namespace
@@ -65,22 +41,20 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
     for (int signal : {SIGTERM, SIGINT})
         std::signal(signal, SIG_DFL);
     return std::visit(
-        Overloaded{
+        app::Overloaded{
             [](const app::UsageError& error) { return app::reportUsageError(error); },
             [](const app::TextRequest& text) {
                 std::fputs(text.text.c_str(), stdout);
                 return std::fflush(stdout) == 0 ? 0 : 2;
             },
-            [&](const app::QuizStart&) { return runQuiz(argc, argv); },
-            [&](const app::ExamRequest& request) { return app::runExam(request, argc, argv); },
+            [&](const app::QuizRequest& request) { return runQuiz(request, argv[0]); },
+            [&](const app::ExamRequest& request) { return app::runExam(request, argv[0]); },
             [&](const app::CheckRequest& request) { return app::runCheck(request, argv[0]); },
             [&](const app::CheckWindowRequest& request) { return app::runCheckWindow(request, argv[0]); },
-            [](const launcher::LauncherRequest& request) { return runLauncher(request); },
+            [](const launcher::LauncherRequest& request) { return app::runLauncher(request); },
             [](const journal::JournalRequest& request) { return app::runJournal(request); },
             [&](const app::JournalWindowRequest&) { return app::runJournalWindow(argv[0]); },
-            [](const app::ExamListRequest&) {
-                return launcher::listExamStore(exam::compiledExamPaths(), std::cout, std::cerr);
-            },
+            [](const app::ExamListRequest&) { return app::runExamList(); },
         },
         app::parseCommandLine({argv + 1, argv + argc}));
 }

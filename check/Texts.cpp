@@ -3,6 +3,7 @@
 #include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
+#include "runtime/Utf8Length.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,27 +28,18 @@ std::string line(std::size_t number)
 // A text in «», shortened to its first characters.
 std::string quoted(const std::string& utf8)
 {
-    std::string shown;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) != 0x80 && ++characters > kQuoteLength)
-            return runtime::quoted(shown + "…");
-        shown += utf8[i];
-    }
-    return runtime::quoted(shown);
+    if (runtime::utf8Length(utf8) <= kQuoteLength)
+        return runtime::quoted(utf8);
+    return runtime::quoted(utf8.substr(0, runtime::utf8Offset(utf8, kQuoteLength)) + "…");
 }
 
 // The end of a text, in «», shortened to its last characters.
 std::string quotedEnd(const std::string& utf8)
 {
-    std::size_t characters = 0;
-    for (std::size_t i = utf8.size(); i > 0; --i) {
-        const auto byte = static_cast<unsigned char>(utf8[i - 1]);
-        if ((byte & 0xC0) != 0x80 && ++characters == kQuoteLength && i > 1)
-            return runtime::quoted("…" + utf8.substr(i - 1));
-    }
-    return runtime::quoted(utf8);
+    const std::size_t length = runtime::utf8Length(utf8);
+    if (length <= kQuoteLength)
+        return runtime::quoted(utf8);
+    return runtime::quoted("…" + utf8.substr(runtime::utf8Offset(utf8, length - kQuoteLength)));
 }
 
 // "указан 1 вопрос", "указано 5 вопросов".

@@ -520,7 +520,6 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         html += ".</p>\n";
     }
     html += "</body>\n</html>\n";
-    html.flush();
 }
 
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
@@ -528,6 +527,7 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
     std::string html;
     ChunkedText out([&](std::string_view chunk) { html += chunk; });
     writeJournalHtml(journal, heading, out);
+    out.finish();
     return html;
 }
 

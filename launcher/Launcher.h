@@ -3,10 +3,10 @@
 #pragma once
 
 #include "exam/ExamPaths.h"
+#include "launcher/LauncherRequest.h"
 
 #include <filesystem>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,18 +56,6 @@ std::string fileName(const std::filesystem::path& test, const std::filesystem::p
 // The same for an exam's: "znanimetr-exam-geografiya-7Б.desktop".
 std::string examFileName(const std::string& testName, const std::string& className,
                          bool keyboardOnly = false);
-
-// What the teacher asks for: the test, the folder for the results and the launcher's title
-// (the test's file name when none). Names as given, relative to the current folder.
-struct LauncherRequest {
-    std::string test;
-    std::string resultsFolder;
-    std::optional<std::string> title;
-    // --accessible: a launcher of the keyboard-only mode, beside the usual one.
-    bool keyboardOnly = false;
-    // --exam: the test goes into the exam store, and `resultsFolder` names a class there.
-    bool exam = false;
-};
 
 // Writes the launcher for `request`, `program` being the running executable, into the
 // applications folder (XDG_DATA_HOME/applications, made if missing) and, when there is one,

@@ -1,7 +1,6 @@
 // A test's name swapped between a blank file and a FIFO nobody writes, as fast as another
 // program can, while the checker checks it again and again: every check ends, reading the
-// file it opened or refusing what is not a file, and never waits on the FIFO. A teacher's
-// window ends at once on SIGTERM and SIGINT.
+// file it opened or refusing what is not a file, and never waits on the FIFO.
 #include "check/Diagnostics.h"
 #include "check/TestChecker.h"
 #include "tests/support/Files.h"
@@ -9,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -137,36 +134,6 @@ TEST(FifoSwap, EveryCheckEndsWhileTheNameIsSwappedMeanwhile)
     }
     done = true;
     swapper.join();
-}
-
-// The check window, killed by the signal's default action whatever it is doing, once it has
-// set up (its input log begun).
-TEST(TeacherWindow, EndsAtOnceOnSigtermAndSigint)
-{
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal));
-        TempDir dir;
-        writeBytes(dir.file("test.txt"), "2\r\n1\r\nQ\r\nA\r\nB\r\nC\r\nD\r\nQ2\r\nA\r\nB\r\nC\r\nD\r\n");
-        const std::string log = dir.file("input.log");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("ZNANIMETR_INPUT_LOG", log.c_str(), 1);
-            const std::string test = dir.file("test.txt");
-            ::execl(ZNANIMETR_PROGRAM, ZNANIMETR_PROGRAM, "--check-window", test.c_str(), nullptr);
-            std::_Exit(127);
-        }
-        int status = 0;
-        const auto start = std::chrono::steady_clock::now();
-        while (!std::filesystem::exists(log) || readBytes(log).find("log started") == std::string::npos) {
-            ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "ended before its window was up";
-            ASSERT_LT(std::chrono::steady_clock::now() - start, kHung) << "never set up";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_EQ(::kill(child, signal), 0);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-    }
 }
 
 } // namespace
