@@ -3,7 +3,7 @@
 # debootstrap from this machine's own apt source, a clone of this worktree's HEAD in it, then,
 # inside it, `setup.sh build` (run's install and build, without the window), one
 # `build/znanimetr --version` and `setup.sh package`. One line per step says how long it took;
-# each step's whole output is kept in the logs folder named at the start.
+# each step's whole output is kept in build/fresh-system/logs/.
 #
 # The pristine system is kept in build/fresh-system/ (or $ZNANIMETR_FRESH_SYSTEM, to keep it
 # between clean clones) and reused while setup.sh's package lists and the mirror's release are
@@ -73,7 +73,8 @@ pristine=$state/pristine
 
 scratch=$(mktemp -d "$state/run.XXXXXX")
 root=$scratch/root
-logs=$scratch/logs
+logs=$state/logs
+rm -rf "$logs"
 mkdir -p "$root" "$logs" "$scratch/upper" "$scratch/work"
 echo "fresh system: the logs are in $logs"
 
@@ -94,7 +95,7 @@ unmount_all()
     done
     mounted=""
 }
-trap 'unmount_all; [ -n "${keep:-}" ] || rm -rf "$scratch"' EXIT
+trap 'unmount_all; rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
 # A command in the system $1, with a clean environment and no display.
@@ -111,7 +112,6 @@ failed_step()
 {
     echo "fresh system: $1 failed; the end of $2:"
     tail -n 40 "$2"
-    keep=1
     exit 1
 }
 
@@ -153,17 +153,21 @@ step_line clone "$start" "$(git log -1 --format='%h %s' | cut -c1-60)"
 
 mount_system "$root"
 
-# setup.sh MODE in the system, its output timestamped where it says the packages are in: the
-# install and the rest are two steps. $1: the mode; prints the two steps' lines.
+# setup.sh MODE in the system, each line of its output timestamped where it says the packages
+# are in: the install and the rest are two steps. $1: the mode, $2: what the rest is; prints
+# the install's line and leaves the rest's start in $installed.
 setup()
 {
     log=$logs/setup-$1.log
     start=$(now)
-    status=0
+    installed=""
     { inside "$root" sh -c "cd /root/znanimetr && ./scripts/setup.sh $1" 2>&1 || echo "status $?"; } \
-        | awk -v marker="$scratch/installed" '{ print; fflush() }
-            /: the packages are installed$/ { system("date +%s.%N >" marker) }' >"$log"
-    grep -q '^status [0-9]*$' "$log" && status=1
+        | while IFS= read -r line; do
+            case "$line" in
+            *": the packages are installed") now >"$scratch/installed" ;;
+            esac
+            printf '%s\n' "$line"
+        done >"$log"
     [ -f "$scratch/installed" ] || failed_step "setup.sh $1 (install)" "$log"
     installed=$(cat "$scratch/installed")
     rm -f "$scratch/installed"
@@ -173,16 +177,18 @@ setup()
     awk -v name="setup.sh $1: install" -v start="$start" -v end="$installed" \
         -v what="$packages packages${fetched:+, $fetched to get}${disk:+, $disk on disk}" \
         'BEGIN { printf "fresh system: %s: %.1f s, %s\n", name, end - start, what }'
-    [ "$status" -eq 0 ] || failed_step "setup.sh $1 ($2)" "$log"
-    step_line "setup.sh $1: $2" "$installed" "$3"
+    ! grep -q '^status [0-9]*$' "$log" || failed_step "setup.sh $1 ($2)" "$log"
 }
 
 cores=$(inside "$root" nproc)
-setup build "build the program" "$cores cores"
+setup build "building the program"
+step_line "setup.sh build: build the program" "$installed" "$cores cores"
 
 start=$(now)
 inside "$root" /root/znanimetr/build/znanimetr --version >"$logs/version.log" 2>&1 \
     || failed_step "znanimetr --version" "$logs/version.log"
 step_line "build/znanimetr --version" "$start" "$(head -n 1 "$logs/version.log")"
 
-setup package "build everything, cpack" "$(cd "$root/root/znanimetr" && ls build/*.deb 2>/dev/null | tr '\n' ' ')"
+setup package "building everything and the .deb"
+step_line "setup.sh package: build everything, the .deb" "$installed" \
+    "$(cd "$root/root/znanimetr" && ls build/*.deb)"
