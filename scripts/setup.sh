@@ -41,7 +41,8 @@ package_packages="dpkg-dev file"
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
 libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl clang-format \
-clang-tidy locales"
+clang-tidy locales \
+debootstrap"
 
 case "$mode" in
 run | build) packages="$build_packages $run_packages" ;;

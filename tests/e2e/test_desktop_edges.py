@@ -8,7 +8,9 @@ import socket
 import subprocess
 import unittest
 
-from desktop import Desktop, Program, TIMEOUT, bare_area, centre_of, run_suite, wait_until
+import progress
+
+from desktop import Desktop, Program, bare_area, centre_of, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -290,9 +292,9 @@ def title_text_runs(desktop, window):
     shot = os.path.join(ARGS.shots, "title-bar.png")
     os.makedirs(ARGS.shots, exist_ok=True)
     desktop.screenshot(shot)
-    raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
+    raw = progress.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
                           "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True, timeout=TIMEOUT).stdout
+                         capture_output=True, check=True).stdout
     columns = [raw[x::width] for x in range(width)]
     # The bar's gradient runs from top to bottom: a column without anything drawn is the
     # commonest column.
