@@ -28,8 +28,9 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& folder, const std::string& arguments, int cpuSeconds = 0)
 {
     const std::string limit = cpuSeconds > 0 ? testing_support::cpuLimitPrefix(cpuSeconds) : "";
-    const std::string command = "cd '" + folder + "' && " + limit + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '"
-                                + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1";
+    const std::string command = "cd '" + folder + "' && " + limit
+                                + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + ZNANIMETR_PROGRAM
+                                + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("popen failed");
