@@ -9,7 +9,6 @@ import tempfile
 import unittest
 
 import progress
-
 from desktop import wait_until, watch
 
 
@@ -22,8 +21,8 @@ class ScreenReader:
         # The bus's socket in a folder of its own: a suite that runs beside never takes it.
         self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-at-spi-")
         self.bus = watch(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    env=dict(os.environ, XDG_RUNTIME_DIR=self.folder),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                          env=dict(os.environ, XDG_RUNTIME_DIR=self.folder),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         # AT-SPI's binding ends the process at once on a bus that is not there yet.
         wait_until(self.bus_is_up, "the accessibility bus")
         import pyatspi  # the system's Python, after the bus is up
@@ -48,7 +47,7 @@ class ScreenReader:
         one) and tells the accessibility bus's address."""
         def call(*words):
             return progress.run(["dbus-send", "--session", "--print-reply", *words],
-                                  capture_output=True, text=True).stdout
+                                capture_output=True, text=True).stdout
         owned = call("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                      "string:org.a11y.Bus")
         return "boolean true" in owned and "unix:" in call("--dest=org.a11y.Bus", "/org/a11y/bus",

@@ -7,7 +7,6 @@ import tempfile
 import unittest
 
 import progress
-
 from desktop import run_suite, wait_until, watch
 
 ARGS = None
@@ -31,7 +30,7 @@ class CheckerWindowTest(unittest.TestCase):
         with open(os.path.join(self.folder, "geografiya.txt"), "wb") as file:
             file.write(BROKEN_TEST)
         self.process = watch(subprocess.Popen([ARGS.program, "--check-window", *arguments], cwd=self.folder,
-                                        env=DESKTOP.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                              env=DESKTOP.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(self.stop)
 
     def stop(self):

@@ -9,7 +9,6 @@ import subprocess
 import unittest
 
 import progress
-
 from desktop import Desktop, Program, bare_area, centre_of, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
@@ -294,7 +293,7 @@ def title_text_runs(desktop, window):
     desktop.screenshot(shot)
     raw = progress.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
                           "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True).stdout
+                       capture_output=True, check=True).stdout
     columns = [raw[x::width] for x in range(width)]
     # The bar's gradient runs from top to bottom: a column without anything drawn is the
     # commonest column.

@@ -17,7 +17,6 @@ import unittest
 import urllib.parse
 
 import progress
-
 from desktop import Desktop, wait_until, watch
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for
 
@@ -107,8 +106,8 @@ class Browser:
             os.dup2(ends[1], 4)
 
         self.process = watch(subprocess.Popen([ARGS.chromium] + flags, close_fds=False,
-                                        preexec_fn=pipes_as_3_and_4,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                              preexec_fn=pipes_as_3_and_4,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.next_id = 0
@@ -184,7 +183,7 @@ class JournalPage(unittest.TestCase):
         held = lock_for_writing(os.path.join(cls.folder, IN_PROGRESS))
         try:
             run = progress.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
-                                 capture_output=True, env=env, cwd=cls.tmp.name)
+                               capture_output=True, env=env, cwd=cls.tmp.name)
         finally:
             os.close(held)
         assert run.returncode == 0, run.stderr.decode()
@@ -388,7 +387,7 @@ class MenuAction(unittest.TestCase):
         env = dict(desktop.env, HOME=home, PATH=tools + os.pathsep + os.environ["PATH"])
         # Started from the menu, the program runs in the home folder: the journal goes there.
         program = watch(subprocess.Popen([ARGS.program] + command[1:], env=env, cwd=home,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(program.kill)
 
         # The folder, the test, then where to save: the name offered, in the home folder, taken.

@@ -9,7 +9,6 @@ import tempfile
 import unittest
 
 import progress
-
 from desktop import Desktop, Program, run_suite, wait_until
 from test_program import test_file
 
@@ -86,7 +85,7 @@ class LabTest(unittest.TestCase):
 
         def clipboard():
             result = progress.run(["xclip", "-o", "-selection", "clipboard"], env=DESKTOP.env,
-                                    capture_output=True)
+                                  capture_output=True)
             return result.stdout.decode("utf-8") if result.returncode == 0 else None
         return wait_until(clipboard, "the field's selected text on the clipboard")
 
@@ -148,7 +147,7 @@ class LabTest(unittest.TestCase):
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
             env.pop(name, None)
         written = progress.run([ARGS.program, "--launcher", test, results + "/", "--title", "5 «А»"],
-                                 cwd=home, env=env, capture_output=True, text=True)
+                               cwd=home, env=env, capture_output=True, text=True)
         self.assertEqual(written.returncode, 0, written.stderr)
         launchers = [os.path.join(home, ".local/share/applications/znanimetr-geo-50%-Результаты-5А.desktop"),
                      os.path.join(home, "Desktop/znanimetr-geo-50%-Результаты-5А.desktop")]
@@ -190,7 +189,7 @@ class LabTest(unittest.TestCase):
         with open(copy, "w", encoding="utf-8") as file:
             file.write(text)
         progress.run(["gio", "launch", copy], env=dict(DESKTOP.env, HOME=home), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: os.path.exists(record), "the recorder to run")
         with open(record, encoding="utf-8") as file:
             return file.read().splitlines()

@@ -14,7 +14,6 @@ import time
 import unittest
 
 import progress
-
 from desktop import wait_until, watch
 from test_program import WHOLE_TEST, test_file
 
@@ -105,7 +104,7 @@ class PlatformsTest(unittest.TestCase):
         # Software drawing, and --debug for the screenshot protocol.
         weston = watch(subprocess.Popen(["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
                                    "--width=1024", "--height=768", "--idle-time=0", "--socket=znanimetr-test"],
-                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
         def stop_weston():
             weston.terminate()
@@ -125,12 +124,12 @@ class PlatformsTest(unittest.TestCase):
             for old in glob.glob(os.path.join(shots, "*.png")):
                 os.remove(old)
             progress.run(["weston-screenshooter"], cwd=shots, env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             taken = glob.glob(os.path.join(shots, "*.png"))
             if not taken:
                 return None
             pixels = progress.run(["convert", taken[0], "-depth", "8", "rgb:-"], capture_output=True,
-                                    check=True).stdout
+                                  check=True).stdout
             # The window's bare area: most of its 702 x 546 client area is the form's colour.
             count = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] == FORM_COLOUR)
             return taken[0] if count > 600 * 400 else None

@@ -6,7 +6,6 @@ import subprocess
 import unittest
 
 import progress
-
 from desktop import Program, centre_of, designed_place, run_suite, wait_until
 
 ARGS = None

@@ -33,7 +33,7 @@ class Build:
         self.folder = tempfile.mkdtemp(prefix="znanimetr-load-")
         progress.run(["cmake", "-S", source, "-B", self.folder, "-DCMAKE_BUILD_TYPE=Debug",
                         "-DCMAKE_CXX_COMPILER_LAUNCHER="], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+                     stderr=subprocess.DEVNULL)
         jobs = str(min(len(os.sched_getaffinity(0)), 4))
         # A session of its own: the build's compilers end with it.
         self.process = subprocess.Popen(
@@ -41,7 +41,7 @@ class Build:
             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Under way: the compilers are writing.
         progress.wait_until(lambda: glob.glob(os.path.join(self.folder, "**", "*.o"), recursive=True),
-                            "the build's first object file", progress.Progress([self.process], tree=True))
+                            "the build's first object file", progress.Progress([self.process]))
 
     def stop(self):
         if self.process.poll() is None:

@@ -11,7 +11,6 @@ import tempfile
 import unittest
 
 import progress
-
 from desktop import Program, run_suite, wait_until, watch
 from screen_reader import ScreenReader
 from test_journal_page import read_test, write_class
@@ -51,7 +50,7 @@ class TeacherWindows(unittest.TestCase):
         # The locale in a folder of the suite's own: the machine's locales stay as they are.
         cls.locales = tempfile.mkdtemp(prefix="znanimetr-e2e-locales-")
         progress.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(cls.locales, "ru_RU.UTF-8")],
-                       check=True)
+                     check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -76,7 +75,7 @@ class TeacherWindows(unittest.TestCase):
 
     def start(self, *arguments):
         self.process = watch(subprocess.Popen([ARGS.program, *arguments], cwd=self.work, env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(self.stop)
 
     def stop(self):

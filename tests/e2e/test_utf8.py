@@ -6,7 +6,6 @@ import subprocess
 import unittest
 
 import progress
-
 from desktop import Program, designed_place, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, test_file
 

@@ -131,7 +131,7 @@ class JournalTable(unittest.TestCase):
 
     def journal(self, *options):
         return progress.run([ARGS.program, "--journal", self.folder, *options],
-                              capture_output=True, env=self.env, cwd=self.here)
+                            capture_output=True, env=self.env, cwd=self.here)
 
     def read_csv(self, path):
         with open(path, "rb") as raw:

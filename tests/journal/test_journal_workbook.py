@@ -31,7 +31,7 @@ FORMULA_ANSWER = '=HYPERLINK("http://example.invalid/";"нажми")'
 def run_journal(folder, test, output):
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
     run = progress.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
-                         capture_output=True, env=env)
+                       capture_output=True, env=env)
     assert run.returncode == 0, run.stderr.decode()
 
 
@@ -44,7 +44,7 @@ def convert_with_libreoffice(workbook, folder):
     run = progress.run([ARGS.soffice, "-env:UserInstallation=file://" + profile, "--headless",
                           "--convert-to", "csv:Text - txt - csv (StarCalc):" + options,
                           "--outdir", folder, workbook],
-                         capture_output=True, env=dict(os.environ, HOME=folder))
+                       capture_output=True, env=dict(os.environ, HOME=folder))
     assert run.returncode == 0, run.stderr.decode()
     stem = os.path.splitext(os.path.basename(workbook))[0]
     sheets = {}

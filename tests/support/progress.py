@@ -43,20 +43,17 @@ def _stat(pid):
 
 
 def _with_descendants(pids):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat", "rb") as stat:
-                    parent = int(stat.read().rpartition(b")")[2].split()[1])
-            except (OSError, IndexError, ValueError):
-                continue
-            children.setdefault(parent, []).append(int(entry))
+    """The processes and all their descendants (a launcher's program, a build's compilers)."""
     found, queue = [], list(pids)
     while queue:
         pid = queue.pop()
         found.append(pid)
-        queue += children.get(pid, [])
+        try:
+            for thread in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{thread}/children") as children:
+                    queue += [int(child) for child in children.read().split()]
+        except OSError:
+            pass
     return found
 
 
@@ -65,21 +62,20 @@ class Hung(AssertionError):
 
 
 class Progress:
-    """The progress of some processes (Popen objects or pids, or a callable giving them), with
-    all their descendants when `tree` is true (a build's compilers), and of the files they
-    write. `stalled()` answers whether they have hung since the start or the last `restart()`."""
+    """The progress of some processes (Popen objects or pids, or a callable giving them) with
+    all their descendants, and of the files they write. `stalled()` answers whether they have
+    hung since the start or the last `restart()`."""
 
-    def __init__(self, processes=(), files=(), cpu_seconds=None, tree=False):
+    def __init__(self, processes=(), files=(), cpu_seconds=None):
         self.processes = processes
         self.files = files
-        self.tree = tree
         self.cpu_limit = CPU_SECONDS if cpu_seconds is None else cpu_seconds
         self.restart()
 
     def _pids(self):
         processes = self.processes() if callable(self.processes) else self.processes
         pids = [getattr(process, "pid", process) for process in processes if process is not None]
-        return _with_descendants(pids) if self.tree else pids
+        return _with_descendants(pids)
 
     def _sample(self):
         states, cpu = [], 0.0
@@ -154,13 +150,15 @@ def run(command, check=False, input=None, capture_output=False, cpu_seconds=None
     if input is not None:
         options["stdin"] = subprocess.PIPE
     with subprocess.Popen(command, **options) as process:
-        progress = Progress([process], cpu_seconds=cpu_seconds)
+        progress = None
         while True:
             try:
                 # Retried, communicate() goes on where it was: no output is lost.
                 out, err = process.communicate(input, timeout=_POLL)
                 break
             except subprocess.TimeoutExpired:
+                # Followed only when the command lasts: most end within the first poll.
+                progress = progress or Progress([process], cpu_seconds=cpu_seconds)
                 why = progress.stalled()
             if why:
                 process.kill()
