@@ -47,7 +47,8 @@ if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
         if ($(i + 1) == suite) { print $i; exit } }' /etc/apt/sources.list)
 fi
 [ -n "$mirror" ] || skip "no apt source for $suite in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list"
-released=$(curl -fsS --retry 2 "$mirror/dists/$suite/InRelease" 2>/dev/null | sed -n 's/^Date: //p') || true
+# (wget comes with debootstrap.)
+released=$(wget -qO- --tries=2 --timeout=30 "$mirror/dists/$suite/InRelease" 2>/dev/null | sed -n 's/^Date: //p') || true
 [ -n "$released" ] || skip "this machine's apt source for $suite cannot be reached"
 
 now()
@@ -55,10 +56,10 @@ now()
     date +%s.%N
 }
 
-# "STEP: N s, WHAT" from the start time $2.
+# "STEP: N s, WHAT" from the start time $2 to $4 (now when not given).
 step_line()
 {
-    awk -v name="$1" -v start="$2" -v end="$(now)" -v what="${3:-}" \
+    awk -v name="$1" -v start="$2" -v end="${4:-$(now)}" -v what="${3:-}" \
         'BEGIN { printf "fresh system: %s: %.1f s%s\n", name, end - start, what == "" ? "" : ", " what }'
 }
 
@@ -143,13 +144,15 @@ if ! mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$scratch/upper,wor
 else
     mounted=$root
 fi
-step_line "$first_step" "$start" "$(du -sh "$pristine" | cut -f1) kept in $pristine"
+end=$(now)
+step_line "$first_step" "$start" "$(du -sh "$pristine" | cut -f1) kept in $pristine" "$end"
 
 start=$(now)
 git clone -q --no-hardlinks "$top" "$root/root/znanimetr" >"$logs/clone.log" 2>&1 \
     && git -C "$root/root/znanimetr" checkout -q --detach "$(git rev-parse HEAD)" >>"$logs/clone.log" 2>&1 \
     || failed_step clone "$logs/clone.log"
-step_line clone "$start" "$(git log -1 --format='%h %s' | cut -c1-60)"
+end=$(now)
+step_line clone "$start" "$(git log -1 --format='%h %s' | cut -c1-60)" "$end"
 
 mount_system "$root"
 
@@ -182,13 +185,16 @@ setup()
 
 cores=$(inside "$root" nproc)
 setup build "building the program"
-step_line "setup.sh build: build the program" "$installed" "$cores cores"
+end=$(now)
+step_line "setup.sh build: build the program" "$installed" "$cores cores" "$end"
 
 start=$(now)
 inside "$root" /root/znanimetr/build/znanimetr --version >"$logs/version.log" 2>&1 \
     || failed_step "znanimetr --version" "$logs/version.log"
-step_line "build/znanimetr --version" "$start" "$(head -n 1 "$logs/version.log")"
+end=$(now)
+step_line "build/znanimetr --version" "$start" "$(head -n 1 "$logs/version.log")" "$end"
 
 setup package "building everything and the .deb"
+end=$(now)
 step_line "setup.sh package: build everything, the .deb" "$installed" \
-    "$(cd "$root/root/znanimetr" && ls build/*.deb)"
+    "$(cd "$root/root/znanimetr" && ls build/*.deb)" "$end"
