@@ -259,11 +259,12 @@ class EdgesTest(unittest.TestCase):
         program.load("test.txt", "Sidorov")
         program.answer(2, 3)  # waits until the third question is up
         desktop.xvfb.terminate()
-        program.wait_exit()
+        status = program.wait_exit()
         with open(program.path("Sidorov"), "rb") as results:
             data = results.read()
         lines = [line.decode("cp1251") for line in data.split(b"\r\n")]
-        self.assertEqual(lines[0], "4")
+        ended = f"ended with {status}, its standard error: {program.process.stderr.read()[-400:]!r}"
+        self.assertEqual(lines[0], "4", ended)
         self.assertEqual(len(lines), 6, data)  # "4", two questions and answers, the last CR LF
         self.assertEqual([ANSWER_OF[q] for q in lines[1:5:2]], lines[2:5:2])
 
