@@ -2,9 +2,9 @@
 // prints, and its exit status.
 #include "check/TestChecker.h"
 #include "tests/check/Fixtures.h"
-#include "tests/support/CpuLimit.h"
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
+#include "tests/support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
