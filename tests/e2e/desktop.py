@@ -50,8 +50,10 @@ class Desktop:
 
     def __init__(self, size="1024x768"):
         read_end, write_end = os.pipe()
+        # No autorepeat (-r): on a busy machine xdotool may be held up between a key's press
+        # and its release past the repeat delay, and one key would then count as several.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-r"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
