@@ -4,6 +4,7 @@
 #include "tests/check/FixtureFileTest.h"
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
+#include "tests/support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,14 @@ struct ProgramRun {
     int status;
 };
 
-// The program run in `folder` with `arguments`, with no display to reach; stopped after
-// `seconds` when they are given.
-ProgramRun runProgram(const std::string& folder, const std::string& arguments, int seconds = 0)
+// The program run in `folder` with `arguments`, with no display to reach; killed beyond
+// `cpuSeconds` of CPU time when they are given.
+ProgramRun runProgram(const std::string& folder, const std::string& arguments, int cpuSeconds = 0)
 {
-    const std::string limit = seconds > 0 ? "timeout " + std::to_string(seconds) + " " : "";
-    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                + limit + "'" + ZNANIMETR_PROGRAM + "' " + arguments + " 2>&1";
+    const std::string limit = cpuSeconds > 0 ? testing_support::cpuLimitPrefix(cpuSeconds) : "";
+    const std::string command = "cd '" + folder + "' && " + limit
+                                + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + ZNANIMETR_PROGRAM
+                                + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("popen failed");
@@ -155,8 +157,8 @@ TEST(CheckerProgram, ShowsAUtf8TestWithoutRussianAsThePupilWillSeeIt)
 }
 
 // Files of zero bytes, of holes or of lines that never end: the checker reads no more of them
-// than it needs and says what they are. `timeout 5` stands far above the time a check takes
-// and far below a full read of 200 GiB.
+// than it needs and says what they are. Five seconds of CPU time stand far above what a check
+// takes and far below a full read of 200 GiB.
 TEST(CheckerProgram, FilesOfHolesOrEndlessLinesAreCheckedAtOnce)
 {
     struct Case {
@@ -216,7 +218,7 @@ TEST(CheckerProgram, FilesOfHolesOrEndlessLinesAreCheckedAtOnce)
             ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
         }
         const ProgramRun run = runProgram(dir.path().string(), std::string("--check ") + c.name, 5);
-        // (timeout's own status, 124, when the check takes too long)
+        // (killed, status -1, when the check takes too long)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.lines, c.lines);
         std::filesystem::remove(path);

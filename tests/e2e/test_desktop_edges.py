@@ -8,7 +8,8 @@ import socket
 import subprocess
 import unittest
 
-from desktop import Desktop, Program, TIMEOUT, bare_area, centre_of, run_suite, wait_until
+import progress
+from desktop import Desktop, Program, bare_area, centre_of, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -268,11 +269,12 @@ class EdgesTest(unittest.TestCase):
         program.load("test.txt", "Sidorov")
         program.answer(2, 3)  # waits until the third question is up
         desktop.xvfb.terminate()
-        program.wait_exit()
+        status = program.wait_exit()
         with open(program.path("Sidorov"), "rb") as results:
             data = results.read()
         lines = [line.decode("cp1251") for line in data.split(b"\r\n")]
-        self.assertEqual(lines[0], "4")
+        ended = f"ended with {status}, its standard error: {program.process.stderr.read()[-400:]!r}"
+        self.assertEqual(lines[0], "4", ended)
         self.assertEqual(len(lines), 6, data)  # "4", two questions and answers, the last CR LF
         self.assertEqual([ANSWER_OF[q] for q in lines[1:5:2]], lines[2:5:2])
 
@@ -300,9 +302,9 @@ def title_text_runs(desktop, window):
     shot = os.path.join(ARGS.shots, "title-bar.png")
     os.makedirs(ARGS.shots, exist_ok=True)
     desktop.screenshot(shot)
-    raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
+    raw = progress.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
                           "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True, timeout=TIMEOUT).stdout
+                       capture_output=True, check=True).stdout
     columns = [raw[x::width] for x in range(width)]
     # The bar's gradient runs from top to bottom: a column without anything drawn is the
     # commonest column.

@@ -5,6 +5,7 @@ import signal
 import subprocess
 import unittest
 
+import progress
 from desktop import Program, centre_of, designed_place, run_suite, wait_until
 
 ARGS = None
@@ -148,8 +149,7 @@ class ProgramTest(unittest.TestCase):
                 program.load("test.txt", "Sidorova")
                 program.answer(2, 3)
                 if how == "close box":
-                    subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True,
-                                   timeout=10)
+                    progress.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True)
                 else:
                     program.process.send_signal(getattr(signal, how))
                 self.assertEqual(program.wait_exit(), 0)
@@ -206,8 +206,8 @@ class ProgramTest(unittest.TestCase):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
         disk = program.path("disk")
         os.mkdir(disk)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True, timeout=10)
-        self.addCleanup(subprocess.run, ["umount", "--lazy", disk], timeout=10)
+        progress.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True)
+        self.addCleanup(progress.run, ["umount", "--lazy", disk])
         filler = os.path.join(disk, "filler")
         with open(filler, "wb") as file:
             file.write(b"x" * 4096)  # the one page the disk has

@@ -18,6 +18,8 @@ import tempfile
 import time
 import unittest
 
+import progress
+
 ARGS = None
 
 PUPIL = 12345
@@ -28,8 +30,6 @@ CLASSMATE = 12347
 PEAK_MEMORY_MIB = 300
 # What the journal takes for a folder of answers it shows whole, each beside the right one.
 ANSWERS_PEAK_MIB = 200
-# A run that takes longer than this has hung.
-HUNG_SECONDS = 20
 # The address space a run may take: a runaway read ends here rather than with the machine's.
 ADDRESS_SPACE = 4 << 30
 
@@ -100,23 +100,29 @@ def as_user(uid, command):
 
 
 class Run:
-    """A finished program: status (negative: the signal), output, peak memory, time taken."""
+    """A finished program: status (negative: the signal), output, peak memory, time taken
+    and CPU time used. A program that stops making progress (tests/support/progress.py) is
+    killed as hung."""
 
     def __init__(self, command, cwd, env):
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             start = time.monotonic()
             process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=err,
                                        preexec_fn=limit_address_space)
-            self.hung = False
+            outputs = [f"/proc/self/fd/{file.fileno()}" for file in (out, err)]
+            watch = progress.Progress([process], outputs)
+            self.hung = None
             while True:
                 pid, status, usage = os.wait4(process.pid, os.WNOHANG)
                 if pid:
                     break
-                if time.monotonic() - start > HUNG_SECONDS:
-                    self.hung = True
-                    process.kill()
+                if self.hung is None:
+                    self.hung = watch.stalled()
+                    if self.hung:
+                        process.kill()
                 time.sleep(0.01)
             self.seconds = time.monotonic() - start
+            self.cpu_seconds = usage.ru_utime + usage.ru_stime
             process.returncode = self.status = os.waitstatus_to_exitcode(status)
             self.peak_mib = usage.ru_maxrss / 1024
             out.seek(0)
@@ -124,8 +130,8 @@ class Run:
             self.stdout, self.stderr = out.read(), err.read()
 
     def __str__(self):
-        return (f"status {self.status}{' (hung, killed)' if self.hung else ''}, "
-                f"{self.seconds:.2f} s, peak {self.peak_mib:.0f} MiB, "
+        return (f"status {self.status}{f' (hung, killed: {self.hung})' if self.hung else ''}, "
+                f"{self.seconds:.2f} s, CPU {self.cpu_seconds:.2f} s, peak {self.peak_mib:.0f} MiB, "
                 f"stderr: {self.stderr.decode(errors='replace')[:600]!r}")
 
 
@@ -161,11 +167,11 @@ class HostileFolder(unittest.TestCase):
         os.chown(path, TEACHER, TEACHER)
 
     def pupil(self, *command):
-        subprocess.run(as_user(PUPIL, list(command)), check=True, timeout=HUNG_SECONDS)
+        progress.run(as_user(PUPIL, list(command)), check=True)
 
     def as_pupil_write(self, name, data):
-        subprocess.run(as_user(PUPIL, ["dd", "status=none", "of=" + os.path.join(self.folder, name)]),
-                       input=data, check=True, timeout=HUNG_SECONDS)
+        progress.run(as_user(PUPIL, ["dd", "status=none", "of=" + os.path.join(self.folder, name)]),
+                     input=data, check=True)
 
     def as_pupil_background(self, script):
         self.background.append(subprocess.Popen(as_user(PUPIL, ["sh", "-c", script])))
@@ -224,15 +230,16 @@ class HostileFolder(unittest.TestCase):
         self.pupil("truncate", "-s", "64G", os.path.join(self.folder, "huge"))
         run = self.journal_at_home()
         self.assert_journal_made(run)
-        self.assertLess(run.seconds, 1.0, str(run))
+        # Skipped unread: reading its 64 GiB of zeros would take minutes of CPU time.
+        self.assertLess(run.cpu_seconds, 1.0 * progress.SANITIZER_FACTOR, str(run))
         self.assertTrue(any("huge" in line and "16 МиБ" in line for line in self.skip_lines(run)), str(run))
 
     def test_file_growing_while_read(self):
         grown = os.path.join(self.folder, "growing")
         self.as_pupil_write("growing", b"1\r\n")
         self.as_pupil_background(f'while truncate -s +64M "{grown}"; do :; done')
-        while os.stat(grown).st_size < 1 << 30:
-            time.sleep(0.01)
+        progress.wait_until(lambda: os.stat(grown).st_size >= 1 << 30, "the file to grow to 1 GiB",
+                            progress.Progress(self.background, [grown]))
         run = self.journal_at_home()
         self.assert_journal_made(run)
         self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))

@@ -1,6 +1,7 @@
 #include "journal/FolderReader.h"
 
 #include "tests/support/Files.h"
+#include "tests/support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -192,9 +193,13 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
     const bool device = ::geteuid() == 0
                         && ::mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0;
 
+    // Nothing waited for (a wall-clock limit, scaled), nothing read of the holes (CPU time).
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = testing_support::processCpuSeconds();
     const auto files = journal::readFolder(dir.path().string(), {}, {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(testing_support::scaledMs(1000)));
+    EXPECT_LT(testing_support::processCpuSeconds() - cpuStart, testing_support::cpuSecondsLimit(1.0));
     for (const char* link : {"link to a file", "link out", "link to a folder"}) {
         SCOPED_TRACE(link);
         EXPECT_TRUE(named(files, link).bytes.empty());

@@ -15,6 +15,8 @@ import tempfile
 import time
 import unittest
 
+import progress
+
 ARGS = None
 
 COUNT = "Количество правильных ответов"
@@ -132,8 +134,8 @@ class JournalTable(unittest.TestCase):
         self.tmp.cleanup()
 
     def journal(self, *options):
-        return subprocess.run([ARGS.program, "--journal", self.folder, *options],
-                              capture_output=True, env=self.env, cwd=self.here, timeout=30)
+        return progress.run([ARGS.program, "--journal", self.folder, *options],
+                            capture_output=True, env=self.env, cwd=self.here)
 
     def read_csv(self, path):
         with open(path, "rb") as raw:
@@ -251,8 +253,8 @@ class JournalTable(unittest.TestCase):
         script = ('mount -t ramfs ramfs "$1" && cp "$2" "$1/" && touch -m -d "@$(($(date +%s) + 100))" '
                   '"$1/Иванов Иван" && exec "$3" --journal "$1" --output "$4"')
         output = os.path.join(self.tmp.name, "ramfs-journal")
-        run = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", ramfs, source,
-                              ARGS.program, output], capture_output=True, env=self.env, timeout=30)
+        run = progress.run(["unshare", "--mount", "sh", "-c", script, "sh", ramfs, source,
+                              ARGS.program, output], capture_output=True, env=self.env)
         if run.returncode != 0 and b"mount" in run.stderr:
             self.skipTest("ramfs cannot be mounted here: " + run.stderr.decode())
         self.assertEqual(run.returncode, 0, run.stderr.decode())
@@ -282,7 +284,7 @@ class JournalTable(unittest.TestCase):
         ]
         for command, status in cases:
             with self.subTest(command=command[2:]):
-                run = subprocess.run(command, capture_output=True, env=self.env, timeout=30)
+                run = progress.run(command, capture_output=True, env=self.env)
                 self.assertEqual(run.returncode, status)
                 self.assertTrue(run.stderr.decode().startswith("znanimetr: "))
                 if command[-1] == unnamable:

@@ -17,6 +17,8 @@ import unittest
 
 import openpyxl
 
+import progress
+
 from test_journal_table import COUNT, GRADE, HEADER, TEST, cp1251_lines, results, write_fixtures
 
 ARGS = None
@@ -28,8 +30,8 @@ FORMULA_ANSWER = '=HYPERLINK("http://example.invalid/";"нажми")'
 
 def run_journal(folder, test, output):
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
-    run = subprocess.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
-                         capture_output=True, env=env, timeout=60)
+    run = progress.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
+                       capture_output=True, env=env)
     assert run.returncode == 0, run.stderr.decode()
 
 
@@ -39,10 +41,10 @@ def convert_with_libreoffice(workbook, folder):
     # Field separator, quote, UTF-8, first line, cell formats, quote all texts: no, ...,
     # cells as shown: yes, ..., every sheet to its own file.
     options = "44,34,76,1,,0,false,true,true,false,false,-1"
-    run = subprocess.run([ARGS.soffice, "-env:UserInstallation=file://" + profile, "--headless",
+    run = progress.run([ARGS.soffice, "-env:UserInstallation=file://" + profile, "--headless",
                           "--convert-to", "csv:Text - txt - csv (StarCalc):" + options,
                           "--outdir", folder, workbook],
-                         capture_output=True, env=dict(os.environ, HOME=folder), timeout=120)
+                       capture_output=True, env=dict(os.environ, HOME=folder))
     assert run.returncode == 0, run.stderr.decode()
     stem = os.path.splitext(os.path.basename(workbook))[0]
     sheets = {}

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from desktop import Desktop, centre_of, wait_until  # noqa: E402
+from desktop import Desktop, centre_of, wait, wait_until, watch  # noqa: E402
 
 ARGS = None
 
@@ -119,7 +119,7 @@ class PackageTest(unittest.TestCase):
         self.addCleanup(desktop.close)
         env = dict(desktop.env, HOME=home,
                    PATH=self.installed("/usr/bin") + os.pathsep + os.environ["PATH"])
-        process = subprocess.Popen(command, cwd="/", env=env, stderr=subprocess.DEVNULL)
+        process = watch(subprocess.Popen(command, cwd="/", env=env, stderr=subprocess.DEVNULL))
         self.addCleanup(process.kill)
 
         def window(title):
@@ -141,7 +141,7 @@ class PackageTest(unittest.TestCase):
         desktop.xdotool("key", "Return")
         wait_until(lambda: os.path.exists(os.path.join(home, "Ivanov")), "the results file in the home folder")
         process.send_signal(signal.SIGTERM)
-        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertEqual(wait(process), 0)
         with open(os.path.join(home, "Ivanov"), "rb") as results:
             self.assertEqual(results.read(), b"3\r\n")
 
@@ -165,7 +165,7 @@ class PackageTest(unittest.TestCase):
         self.addCleanup(desktop.close)
         env = dict(desktop.env, HOME=home,
                    PATH=self.installed("/usr/bin") + os.pathsep + os.environ["PATH"])
-        process = subprocess.Popen(shlex.split(action["Exec"]), cwd="/", env=env, stderr=subprocess.DEVNULL)
+        process = watch(subprocess.Popen(shlex.split(action["Exec"]), cwd="/", env=env, stderr=subprocess.DEVNULL))
         self.addCleanup(process.wait)
         self.addCleanup(process.kill)
         wait_until(lambda: desktop.visible_windows("Проверить тест", process.pid), "the file chooser")

@@ -1,6 +1,7 @@
 #include "runtime/WholeFile.h"
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
+#include "tests/support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ TEST(WholeFile, ReplacesWhateverStoodAtTheNameWithoutUsingIt)
 
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(runtime::writeWholeFile(dir.file("out"), "new bytes", 0644), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(testing_support::scaledMs(2000)));
 
         EXPECT_TRUE(S_ISREG(modeOf(dir.file("out"))));
         EXPECT_EQ(modeOf(dir.file("out")) & 07777, 0644u) << "whatever the umask";
