@@ -12,7 +12,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import Program, centre_of, run_suite, wait_until
+from desktop import Program, run_suite, wait, wait_until, watch
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -208,15 +208,17 @@ class ExamTest(unittest.TestCase):
     def test_3_a_second_attempt_of_the_same_account_is_refused_while_the_first_runs(self):
         first = self.start_as_pupil()
         first.answer_input("")
-        second = subprocess.Popen(as_account(self.pupil, [ARGS.program, "--exam", TEST_NAME, CLASS], reset_env=False),
-                                  env=pupil_environment(self.home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        second = watch(subprocess.Popen(
+            as_account(self.pupil, [ARGS.program, "--exam", TEST_NAME, CLASS], reset_env=False),
+            env=pupil_environment(self.home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
         try:
             title = os.path.basename(ARGS.program).split(".")[0]
-            box = wait_until(lambda: DESKTOP.visible_windows(title, second.pid), "the second start's error box")[0]
+            box = wait_until(lambda: DESKTOP.visible_windows(title, second.pid), "the second start's error box",
+                             [second])[0]
             first.shot("second-attempt")
             DESKTOP.xdotool("windowactivate", "--sync", box)
             DESKTOP.xdotool("key", "Return")
-            self.assertEqual(second.wait(timeout=60), 1)
+            self.assertEqual(wait(second), 1)
             self.assertIn("уже идёт", second.stderr.read().decode("utf-8", "replace"))
         finally:
             if second.poll() is None:

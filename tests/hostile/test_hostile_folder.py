@@ -370,16 +370,15 @@ class HostileFolder(unittest.TestCase):
         """A whole quiz taken in the folder as `uid`, the results named `name`: what the
         quiz printed (its error boxes, then "step N", 3 for a quiz finished)."""
         shell = (f"umask {umask:03o}; " if umask is not None else "") + 'exec "$0" "$@"'
-        run = subprocess.run(as_user(uid, ["sh", "-c", shell, ARGS.pupil_quiz, self.test, name]),
-                             cwd=self.folder, env=dict(self.env, HOME="/nonexistent"), capture_output=True,
-                             timeout=HUNG_SECONDS)
+        run = progress.run(as_user(uid, ["sh", "-c", shell, ARGS.pupil_quiz, self.test, name]),
+                           cwd=self.folder, env=dict(self.env, HOME="/nonexistent"), capture_output=True)
         self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
         return run.stdout.decode()
 
     def may_write(self, uid, path):
         """Whether `uid` can open `path` for appending."""
-        return subprocess.run(as_user(uid, ["sh", "-c", 'exec 3>>"$0"', path]), stderr=subprocess.DEVNULL,
-                              timeout=HUNG_SECONDS).returncode == 0
+        return progress.run(as_user(uid, ["sh", "-c", 'exec 3>>"$0"', path]),
+                            stderr=subprocess.DEVNULL).returncode == 0
 
     def test_planted_empty_file_under_a_classmates_name(self):
         # The pupil makes an empty file anyone may write under the classmate's name. Where
