@@ -2,7 +2,8 @@
 # The README's commands on a brand-new Debian 12 (bookworm): a minbase system made with
 # debootstrap from this machine's own apt source, a clone of this worktree's HEAD in it, then,
 # inside it, `setup.sh build` (run's install and build, without the window), one
-# `build/znanimetr --version` and `setup.sh package`. One line per step says how long it took;
+# `build/znanimetr --version`, `setup.sh package`, the .deb installed and its exam mode checked
+# (scripts/exam-installed-check.sh). One line per step says how long it took;
 # each step's whole output is kept in build/fresh-system/logs/.
 #
 # The pristine system is kept in build/fresh-system/ (or $ZNANIMETR_FRESH_SYSTEM, to keep it
@@ -198,3 +199,18 @@ setup package "building everything and the .deb"
 end=$(now)
 step_line "setup.sh package: build everything, the .deb" "$installed" \
     "$(cd "$root/root/znanimetr" && ls build/*.deb)" "$end"
+
+# The .deb installed as an administrator would, and the exam mode it sets up checked for real:
+# the group, the store, the setgid helper, a teacher's and a pupil's account.
+start=$(now)
+inside "$root" sh -c "cd /root/znanimetr && DEBIAN_FRONTEND=noninteractive apt-get install -y \
+    --no-install-recommends ./build/znanimetr_*.deb" >"$logs/install-deb.log" 2>&1 \
+    || failed_step "installing the .deb" "$logs/install-deb.log"
+end=$(now)
+step_line "apt-get install ./build/znanimetr_*.deb" "$start" "" "$end"
+
+start=$(now)
+inside "$root" sh -c "cd /root/znanimetr && ./scripts/exam-installed-check.sh examples/geografiya.txt" \
+    >"$logs/exam.log" 2>&1 || failed_step "the exam mode of the installed package" "$logs/exam.log"
+end=$(now)
+step_line "exam mode of the installed package" "$start" "$(tail -n 1 "$logs/exam.log")" "$end"
