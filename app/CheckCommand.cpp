@@ -1,5 +1,6 @@
 #include "app/CheckCommand.h"
 
+#include "app/QtCommandLine.h"
 #include "check/CheckWindow.h"
 #include "check/LabelFit.h"
 #include "check/Report.h"
@@ -28,14 +29,13 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 } // namespace
 
-int runCheck(const CheckRequest& request, char* programName)
+int runCheck(const CheckRequest& request, const char* programName)
 {
     // Only the labels' fonts are measured: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietQtMessages);
-    int qtArgc = 1;
-    char* qtArgv[] = {programName, nullptr};
-    QGuiApplication gui(qtArgc, qtArgv);
+    QtCommandLine qt(programName, {});
+    QGuiApplication gui(qt.argc(), qt.argv());
 
     const check::LabelFit labels;
     std::string text;
@@ -53,12 +53,11 @@ int runCheck(const CheckRequest& request, char* programName)
     return error ? 1 : 0;
 }
 
-int runCheckWindow(const CheckWindowRequest& request, char* programName)
+int runCheckWindow(const CheckWindowRequest& request, const char* programName)
 {
-    int qtArgc = 1;
-    char* qtArgv[] = {programName, nullptr};
-    vcl::TApplication application(qtArgc, qtArgv);
-    application.initialize();
+    QtCommandLine qt(programName, {});
+    vcl::TApplication application(qt.argc(), qt.argv());
+    application.initialize(vcl::TApplication::OnSignal::EndAtOnce);
     vcl::installQtTranslations();
 
     std::vector<check::CheckedFile> files;

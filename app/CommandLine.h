@@ -6,19 +6,15 @@
 #include "app/Requests.h"
 
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace app {
 
-// The request of `arguments` (those after the program's name). --help or --version before
-// a "--" wins over everything else. The quiz's arguments are only screened here for options
-// that are neither the quiz's nor a command (Qt's options start with one dash):
-// parseQuizArguments reads them once Qt has taken its own out.
+// The request of `arguments` (those after the program's name), read before Qt starts, so
+// that a usage error is the same with or without a display. --help or --version before a
+// "--" wins over everything else. Qt's own options (one dash) are kept, untouched, in the
+// request of the quiz's window, in either mode.
 Request parseCommandLine(const std::vector<std::string>& arguments);
-
-// The quiz's arguments after Qt's are taken out.
-std::variant<UsageError, QuizRequest> parseQuizArguments(const std::vector<std::string>& arguments);
 
 // Tells a wrong command line on standard error; returns its exit status, 2.
 int reportUsageError(const UsageError& error);

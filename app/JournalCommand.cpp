@@ -1,5 +1,6 @@
 #include "app/JournalCommand.h"
 
+#include "app/QtCommandLine.h"
 #include "journal/MakeJournal.h"
 #include "journal/ProgressLines.h"
 #include "runtime/FileNames.h"
@@ -75,12 +76,11 @@ int runJournal(const journal::JournalRequest& request)
     return 0;
 }
 
-int runJournalWindow(char* programName)
+int runJournalWindow(const char* programName)
 {
-    int qtArgc = 1;
-    char* qtArgv[] = {programName, nullptr};
-    vcl::TApplication application(qtArgc, qtArgv);
-    application.initialize();
+    QtCommandLine qt(programName, {});
+    vcl::TApplication application(qt.argc(), qt.argv());
+    application.initialize(vcl::TApplication::OnSignal::EndAtOnce);
     vcl::installQtTranslations();
     const QString title = QString::fromUtf8("Журнал класса");
 

@@ -12,6 +12,6 @@ int runJournal(const journal::JournalRequest& request);
 
 // znanimetr --journal-window: a folder chooser, then an optional test file, then the page
 // opened in the default browser. Returns as runJournal, or 0 when no folder was chosen.
-int runJournalWindow(char* programName);
+int runJournalWindow(const char* programName);
 
 } // namespace app

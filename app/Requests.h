@@ -1,8 +1,8 @@
 // What each way of starting the program asks for, as the command line gives it.
 #pragma once
 
-#include "journal/MakeJournal.h"
-#include "launcher/Launcher.h"
+#include "journal/JournalRequest.h"
+#include "launcher/LauncherRequest.h"
 
 #include <optional>
 #include <string>
@@ -11,15 +11,26 @@
 
 namespace app {
 
-// znanimetr [TEST]: the quiz; its arguments are read once Qt has taken its own out.
-struct QuizStart {};
-
-// The quiz's own arguments, Qt's taken out.
+// znanimetr [TEST]: the quiz.
 struct QuizRequest {
     // The first prompt's default text (UTF-8).
     std::optional<std::string> test;
     // --accessible: the keyboard alone chooses the answers and goes on.
     bool keyboardOnly = false;
+    // Qt's own options (-platform NAME, -style NAME, ...), for Qt as they were given.
+    std::vector<std::string> qtOptions;
+};
+
+// --exam TEST CLASS: the quiz in exam mode, the test and the results held by the exam helper.
+struct ExamRequest {
+    // The stored test's name, the first prompt's default text (UTF-8).
+    std::string test;
+    // The class whose results folder in the store takes the results file (UTF-8).
+    std::string className;
+    // --accessible, as for the quiz.
+    bool keyboardOnly = false;
+    // Qt's own options, as for the quiz.
+    std::vector<std::string> qtOptions;
 };
 
 // --check FILE...: the report on standard output.
@@ -35,6 +46,9 @@ struct CheckWindowRequest {
 // --journal-window: choosers, then the page in the browser.
 struct JournalWindowRequest {};
 
+// --exam-list: the exam store's tests and classes on standard output.
+struct ExamListRequest {};
+
 // --help, --version: a text for standard output.
 struct TextRequest {
     std::string text;
@@ -46,7 +60,8 @@ struct UsageError {
     std::string message;
 };
 
-using Request = std::variant<UsageError, TextRequest, QuizStart, CheckRequest, CheckWindowRequest,
-                             launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest>;
+using Request =
+    std::variant<UsageError, TextRequest, QuizRequest, ExamRequest, CheckRequest, CheckWindowRequest,
+                 launcher::LauncherRequest, journal::JournalRequest, JournalWindowRequest, ExamListRequest>;
 
 } // namespace app

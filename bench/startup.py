@@ -12,6 +12,11 @@ of each znanimetr run to the bare run right after it.
 
     /usr/bin/python3 bench/startup.py build/znanimetr build/bench/bare_qt_window [--runs N]
 
+With --exam the second program is the exam mode's window instead, `SECOND --exam TEST CLASS`
+(the tests' copy of the program and a store of the tests' helper set up beforehand):
+
+    /usr/bin/python3 bench/startup.py build/znanimetr build/znanimetr-for-tests --exam TEST CLASS
+
 Needs python3-xlib.
 """
 
@@ -102,11 +107,14 @@ def main():
     parser.add_argument("znanimetr")
     parser.add_argument("bare")
     parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--exam", nargs=2, metavar=("TEST", "CLASS"))
     args = parser.parse_args()
 
+    second = ([os.path.abspath(args.bare), "--exam", *args.exam], ("Знаниметр", "Ввод данных")) if args.exam \
+        else ([os.path.abspath(args.bare)], ("Bare Qt window", "Input box"))
     programs = {
         "znanimetr": ([os.path.abspath(args.znanimetr)], ("Знаниметр", "Ввод данных")),
-        "bare": ([os.path.abspath(args.bare)], ("Bare Qt window", "Input box")),
+        "bare": second,
     }
     results = {name: [] for name in programs}
     desktop = Desktop()
@@ -127,7 +135,7 @@ def main():
             ("prompt viewable", lambda r: r[0][1], " ms", 1000, 1),
             ("peak memory", lambda r: r[1], " MiB", 1 / 1024, 1)]
     print(f"{args.runs} runs of each, in turn; min / median / max")
-    print(f"{'figure':22s} {'znanimetr':>26s} {'bare Qt':>26s} {'ratio':>20s}")
+    print(f"{'figure':22s} {'znanimetr':>26s} {'exam window' if args.exam else 'bare Qt':>26s} {'ratio':>20s}")
     for label, pick, unit, scale, digits in rows:
         ours = [pick(r) for r in results["znanimetr"]]
         bare = [pick(r) for r in results["bare"]]

@@ -3,7 +3,7 @@
 // into memory and close of the same file.
 // Run as it is, with the default allocator: the figures are those a user meets. The long
 // answers' figures say how much of the process was in huge pages.
-#include "quiz/TestFormat.h"
+#include "quiz/core/TestFormat.h"
 #include "runtime/TextFile.h"
 
 #include <benchmark/benchmark.h>

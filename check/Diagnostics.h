@@ -1,6 +1,6 @@
 // Every kind of problem the checker reports: one id, how grave it is, and what it is, in a
-// few words (Russian, UTF-8). The report, the check window and the manual pages all take
-// the kinds from this table.
+// few words (Russian, UTF-8). The report and the check window take the kinds from this table;
+// the manual pages describe them by hand.
 #pragma once
 
 #include <array>
@@ -17,36 +17,46 @@ enum class Severity : std::uint8_t {
     Warning,
 };
 
+// The one list of the kinds: X(id, severity, text) each. The enum and the table are both made
+// from it, so they cannot fall out of step.
+// clang-format off
+#define ZNANIMETR_DIAGNOSTICS(X) \
+    X(FileNameNotCp1251, Error, "в имени файла есть знаки, которых нет в Windows-1251") \
+    X(FileMissing, Error, "файла нет") \
+    X(FileIsFolder, Error, "назван не файл, а папка") \
+    X(FileNotRegular, Error, "назван не обычный файл, а канал, сокет или устройство") \
+    X(FileUnreadable, Error, "файл не открывается для чтения") \
+    X(ReadFailed, Error, "файл не читается до конца") \
+    X(EmptyFile, Error, "файл пуст") \
+    X(ByteOrderMark, Error, "файл сохранён с меткой порядка байтов (BOM)") \
+    X(CountNotANumber, Error, "в первой или второй строке не число") \
+    X(TooManyQuestions, Error, "в тесте больше 100 вопросов") \
+    X(NegativeAsked, Error, "число задаваемых вопросов меньше нуля") \
+    X(TooFewQuestions, Error, "вопросов в тесте не больше, чем задаётся") \
+    X(FewerBlocks, Error, "вопросов в файле меньше, чем указано в первой строке") \
+    X(EndsInsideBlock, Error, "файл кончается посреди вопроса") \
+    X(MissingLine, Error, "пропущена строка, и следующие вопросы сдвинулись") \
+    X(EmptyText, Error, "пустая строка на месте вопроса или ответа") \
+    X(ForeignByte, Error, "байт, которого не бывает в тексте (не текстовый или испорченный файл)") \
+    X(LineTooLong, Error, "строка длиннее, чем бывает текст вопроса или ответа") \
+    X(Utf8ReadAsCp1251, Error, "строки в UTF-8, а файл читается как Windows-1251") \
+    X(ExtraLine, Warning, "лишняя строка, и следующие вопросы сдвинулись") \
+    X(WrappedLine, Warning, "вопрос или ответ перенесён на две строки") \
+    X(LinesAfterLastBlock, Warning, "после последнего вопроса есть строки, которые не будут прочитаны") \
+    X(SameQuestion, Warning, "вопрос повторяется") \
+    X(AnswerSameAsRight, Warning, "неверный ответ совпадает с правильным") \
+    X(EqualAnswers, Warning, "неверные ответы совпадают") \
+    X(TextCut, Warning, "текст не помещается в окне") \
+    X(BlanksAround, Warning, "пробелы в начале или в конце текста") \
+    X(Ampersand, Warning, "знак «&» не будет показан, а следующий подчёркнут") \
+    X(NotInCp1251, Warning, "знаки, которых нет в Windows-1251") \
+    X(Utf8WithoutRussian, Warning, "файл в UTF-8 без русских слов читается как Windows-1251")
+// clang-format on
+
 enum class Diagnostic : std::uint8_t {
-    FileNameNotCp1251,
-    FileMissing,
-    FileIsFolder,
-    FileNotRegular,
-    FileUnreadable,
-    ReadFailed,
-    EmptyFile,
-    ByteOrderMark,
-    CountNotANumber,
-    TooManyQuestions,
-    NegativeAsked,
-    TooFewQuestions,
-    FewerBlocks,
-    EndsInsideBlock,
-    MissingLine,
-    EmptyText,
-    ForeignByte,
-    LineTooLong,
-    Utf8ReadAsCp1251,
-    ExtraLine,
-    WrappedLine,
-    LinesAfterLastBlock,
-    SameQuestion,
-    AnswerSameAsRight,
-    EqualAnswers,
-    TextCut,
-    BlanksAround,
-    Ampersand,
-    NotInCp1251,
+#define ZNANIMETR_DIAGNOSTIC_ID(id, severity, text) id,
+    ZNANIMETR_DIAGNOSTICS(ZNANIMETR_DIAGNOSTIC_ID)
+#undef ZNANIMETR_DIAGNOSTIC_ID
 };
 
 struct DiagnosticInfo {
@@ -57,55 +67,13 @@ struct DiagnosticInfo {
 
 // In the order of the ids.
 inline constexpr std::array kDiagnostics = {
-    DiagnosticInfo{Diagnostic::FileNameNotCp1251, Severity::Error,
-                   "в имени файла есть знаки, которых нет в Windows-1251"},
-    DiagnosticInfo{Diagnostic::FileMissing, Severity::Error, "файла нет"},
-    DiagnosticInfo{Diagnostic::FileIsFolder, Severity::Error, "назван не файл, а папка"},
-    DiagnosticInfo{Diagnostic::FileNotRegular, Severity::Error,
-                   "назван не обычный файл, а канал, сокет или устройство"},
-    DiagnosticInfo{Diagnostic::FileUnreadable, Severity::Error, "файл не открывается для чтения"},
-    DiagnosticInfo{Diagnostic::ReadFailed, Severity::Error, "файл не читается до конца"},
-    DiagnosticInfo{Diagnostic::EmptyFile, Severity::Error, "файл пуст"},
-    DiagnosticInfo{Diagnostic::ByteOrderMark, Severity::Error, "файл сохранён с меткой порядка байтов (BOM)"},
-    DiagnosticInfo{Diagnostic::CountNotANumber, Severity::Error, "в первой или второй строке не число"},
-    DiagnosticInfo{Diagnostic::TooManyQuestions, Severity::Error, "в тесте больше 100 вопросов"},
-    DiagnosticInfo{Diagnostic::NegativeAsked, Severity::Error, "число задаваемых вопросов меньше нуля"},
-    DiagnosticInfo{Diagnostic::TooFewQuestions, Severity::Error, "вопросов в тесте не больше, чем задаётся"},
-    DiagnosticInfo{Diagnostic::FewerBlocks, Severity::Error,
-                   "вопросов в файле меньше, чем указано в первой строке"},
-    DiagnosticInfo{Diagnostic::EndsInsideBlock, Severity::Error, "файл кончается посреди вопроса"},
-    DiagnosticInfo{Diagnostic::MissingLine, Severity::Error,
-                   "пропущена строка, и следующие вопросы сдвинулись"},
-    DiagnosticInfo{Diagnostic::EmptyText, Severity::Error, "пустая строка на месте вопроса или ответа"},
-    DiagnosticInfo{Diagnostic::ForeignByte, Severity::Error,
-                   "байт, которого не бывает в тексте (не текстовый или испорченный файл)"},
-    DiagnosticInfo{Diagnostic::LineTooLong, Severity::Error,
-                   "строка длиннее, чем бывает текст вопроса или ответа"},
-    DiagnosticInfo{Diagnostic::Utf8ReadAsCp1251, Severity::Error,
-                   "строки в UTF-8, а файл читается как Windows-1251"},
-    DiagnosticInfo{Diagnostic::ExtraLine, Severity::Warning, "лишняя строка, и следующие вопросы сдвинулись"},
-    DiagnosticInfo{Diagnostic::WrappedLine, Severity::Warning, "вопрос или ответ перенесён на две строки"},
-    DiagnosticInfo{Diagnostic::LinesAfterLastBlock, Severity::Warning,
-                   "после последнего вопроса есть строки, которые не будут прочитаны"},
-    DiagnosticInfo{Diagnostic::SameQuestion, Severity::Warning, "вопрос повторяется"},
-    DiagnosticInfo{Diagnostic::AnswerSameAsRight, Severity::Warning, "неверный ответ совпадает с правильным"},
-    DiagnosticInfo{Diagnostic::EqualAnswers, Severity::Warning, "неверные ответы совпадают"},
-    DiagnosticInfo{Diagnostic::TextCut, Severity::Warning, "текст не помещается в окне"},
-    DiagnosticInfo{Diagnostic::BlanksAround, Severity::Warning, "пробелы в начале или в конце текста"},
-    DiagnosticInfo{Diagnostic::Ampersand, Severity::Warning,
-                   "знак «&» не будет показан, а следующий подчёркнут"},
-    DiagnosticInfo{Diagnostic::NotInCp1251, Severity::Warning, "знаки, которых нет в Windows-1251"},
+#define ZNANIMETR_DIAGNOSTIC_INFO(id, severity, text)                                                        \
+    DiagnosticInfo{Diagnostic::id, Severity::severity, text},
+    ZNANIMETR_DIAGNOSTICS(ZNANIMETR_DIAGNOSTIC_INFO)
+#undef ZNANIMETR_DIAGNOSTIC_INFO
 };
 
-constexpr bool idsInOrder()
-{
-    for (std::size_t i = 0; i < kDiagnostics.size(); ++i) {
-        if (static_cast<std::size_t>(kDiagnostics[i].id) != i)
-            return false;
-    }
-    return true;
-}
-static_assert(idsInOrder(), "kDiagnostics lists the ids in their order, each once");
+#undef ZNANIMETR_DIAGNOSTICS
 
 constexpr const DiagnosticInfo& diagnosticInfo(Diagnostic id)
 {

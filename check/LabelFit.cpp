@@ -1,6 +1,6 @@
 #include "check/LabelFit.h"
 
-#include "quiz/QuestionCaption.h"
+#include "quiz/core/QuestionCaption.h"
 #include "vcl/LabelLayout.h"
 #include "vcl/QtConvert.h"
 #include "window/Form1Layout.h"

@@ -5,7 +5,7 @@
 // explains the file clearly better than no shift at all.
 #pragma once
 
-#include "quiz/TestFormat.h"
+#include "quiz/core/TestFormat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,16 +3,14 @@
 #include "check/Blanks.h"
 #include "check/ShiftFinder.h"
 #include "check/Texts.h"
-#include "quiz/Limits.h"
-#include "quiz/TestFormat.h"
+#include "quiz/core/Limits.h"
+#include "quiz/core/TestFormat.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
 #include "runtime/IoError.h"
 #include "runtime/TextFile.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace check {
@@ -187,6 +185,7 @@ private:
         m_file.stopReadingAfter(m_blocksCut ? 0 : kTailRead);
         m_readAsCp1251 = !m_file.convertedFromUtf8();
         m_report.readAsUtf8 = m_file.convertedFromUtf8();
+        m_utf8WithoutRussian = m_file.linesEncoding() == runtime::TextEncoding::Utf8WithoutRussian;
         std::map<std::size_t, std::vector<char32_t>> named;
         for (const auto& unmapped : m_file.unmappedCharacters()) {
             auto& onLine = named[unmapped.line];
@@ -311,12 +310,11 @@ private:
     {
         if (!countsAtEnd())
             return std::nullopt;
-        std::ifstream file(m_path, std::ios::binary);
+        const auto bytes = firstBytes();
+        if (!bytes)
+            return std::nullopt;
         std::size_t line = 1;
-        for (std::size_t read = 0; read < kTailRead; ++read) {
-            const int c = file.get();
-            if (c == EOF)
-                break;
+        for (const char c : *bytes) {
             if (c == '\n')
                 ++line;
             else if (c != ' ' && c != '\t' && c != '\r' && c != kCtrlZ)
@@ -329,8 +327,22 @@ private:
     // bytes, and no more of it.
     bool isBlankFile() const
     {
-        std::error_code error;
-        return countsAtEnd() && std::filesystem::file_size(m_path, error) <= kTailRead && !error;
+        if (!countsAtEnd())
+            return false;
+        const auto bytes = firstBytes();
+        return bytes && bytes->size() <= kTailRead;
+    }
+
+    // The file's first bytes, one more than are looked at for blanks, none when they cannot
+    // be read: through the descriptor the file was opened with, so that nothing swapped in
+    // under its name is ever opened.
+    std::optional<std::string> firstBytes() const
+    {
+        try {
+            return m_file.firstBytes(kTailRead + 1);
+        } catch (const runtime::EInOutError&) {
+            return std::nullopt;
+        }
     }
 
     // A count already refused as too large says all there is to say about it.
@@ -392,6 +404,8 @@ private:
     void checkText(const Line& line, const Text& what)
     {
         const std::string_view text = line.text;
+        if (m_utf8WithoutRussian && hasMultiByteCharacter(text) && m_multiByteLines++ == 0)
+            m_firstMultiByteLine = line;
         // A line the quiz would read as UTF-8, were the whole file so; in it the byte 0x98 is
         // part of a letter: such lines are reported apart.
         const bool utf8 = m_readAsCp1251 && runtime::isUtf8RussianText(text);
@@ -433,6 +447,12 @@ private:
             m_firstUtf8Line = line;
     }
 
+    static bool hasMultiByteCharacter(std::string_view text)
+    {
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    }
+
     static std::optional<std::size_t> loneAmpersand(std::string_view text)
     {
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -456,6 +476,11 @@ private:
             report(m_firstUtf8Line.number, Diagnostic::Utf8ReadAsCp1251,
                    texts::utf8ReadAsCp1251(std::string(m_firstUtf8Line.text),
                                            runtime::cp1251ToUtf8(m_firstUtf8Line.text), m_utf8Lines - 1));
+        if (m_multiByteLines)
+            report(m_firstMultiByteLine.number, Diagnostic::Utf8WithoutRussian,
+                   texts::utf8WithoutRussian(std::string(m_firstMultiByteLine.text),
+                                             runtime::cp1251ToUtf8(m_firstMultiByteLine.text),
+                                             m_multiByteLines - 1));
     }
 
     // A text as the teacher wrote it, for quoting: Russian UTF-8 stays, anything else is
@@ -509,6 +534,11 @@ private:
     std::size_t m_foreignByteLines = 0;
     std::size_t m_utf8Lines = 0;
     Line m_firstUtf8Line{};
+    // The blocks are valid UTF-8 without a Russian word, read byte for byte; the lines with
+    // a character of more than one byte, and the first of them.
+    bool m_utf8WithoutRussian = false;
+    std::size_t m_multiByteLines = 0;
+    Line m_firstMultiByteLine{};
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "check/Texts.h"
 
-#include "quiz/Grading.h"
+#include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
+#include "runtime/Utf8Length.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,27 +28,18 @@ std::string line(std::size_t number)
 // A text in «», shortened to its first characters.
 std::string quoted(const std::string& utf8)
 {
-    std::string shown;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) != 0x80 && ++characters > kQuoteLength)
-            return runtime::quoted(shown + "…");
-        shown += utf8[i];
-    }
-    return runtime::quoted(shown);
+    if (runtime::utf8Length(utf8) <= kQuoteLength)
+        return runtime::quoted(utf8);
+    return runtime::quoted(utf8.substr(0, runtime::utf8Offset(utf8, kQuoteLength)) + "…");
 }
 
 // The end of a text, in «», shortened to its last characters.
 std::string quotedEnd(const std::string& utf8)
 {
-    std::size_t characters = 0;
-    for (std::size_t i = utf8.size(); i > 0; --i) {
-        const auto byte = static_cast<unsigned char>(utf8[i - 1]);
-        if ((byte & 0xC0) != 0x80 && ++characters == kQuoteLength && i > 1)
-            return runtime::quoted("…" + utf8.substr(i - 1));
-    }
-    return runtime::quoted(utf8);
+    const std::size_t length = runtime::utf8Length(utf8);
+    if (length <= kQuoteLength)
+        return runtime::quoted(utf8);
+    return runtime::quoted("…" + utf8.substr(runtime::utf8Offset(utf8, length - kQuoteLength)));
 }
 
 // "указан 1 вопрос", "указано 5 вопросов".
@@ -413,6 +405,19 @@ std::string utf8ReadAsCp1251(const std::string& written, const std::string& show
            + " вместо " + quoted(written) + more
            + "; файл читается как UTF-8, только если все его вопросы и ответы записаны в UTF-8 "
              "и в них есть русские слова: сохраните весь файл в UTF-8 или в Windows-1251";
+}
+
+std::string utf8WithoutRussian(const std::string& written, const std::string& shown, std::size_t otherLines)
+{
+    std::string more;
+    if (otherLines)
+        more = " (и ещё " + counted(static_cast<std::int64_t>(otherLines), "строка", "строки", "строк") + ")";
+    return "похоже, файл сохранён в UTF-8: в его вопросах и ответах нет русских слов, поэтому он "
+           "читается как Windows-1251, и ученик увидит "
+           + quoted(shown) + " вместо " + quoted(written) + more
+           + "; сохраните файл в Windows-1251, например так: "
+             "iconv -f UTF-8 -t WINDOWS-1251 тест-utf8.txt > тест.txt; если файл уже в Windows-1251 "
+             "и так и задумано, менять ничего не нужно";
 }
 
 std::string outline(const Outline& outline)

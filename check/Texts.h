@@ -4,7 +4,7 @@
 #include "check/LabelFit.h"
 #include "check/Problem.h"
 #include "check/ShiftFinder.h"
-#include "quiz/Limits.h"
+#include "quiz/core/Limits.h"
 #include "runtime/RussianCount.h"
 
 #include <cstddef>
@@ -65,6 +65,9 @@ std::string foreignBytes(unsigned char byte, std::size_t otherLines);
 // into: longer than `lookedInto`.
 std::string lineTooLong(std::size_t bytes, bool more, std::size_t lookedInto);
 std::string utf8ReadAsCp1251(const std::string& written, const std::string& shown, std::size_t otherLines);
+// A file in UTF-8 whose questions and answers hold no Russian word, read byte for byte:
+// its first line with a character of more than one byte, as written and as shown.
+std::string utf8WithoutRussian(const std::string& written, const std::string& shown, std::size_t otherLines);
 
 // The report's last line for a file: its size, how many are asked, the reachable grades.
 std::string outline(const Outline& outline);

@@ -14,7 +14,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-urw-base35 | fonts-texgyre, qt6-translations-l10n")
+# adduser: the maintainer scripts make the exam mode's group.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, fonts-liberation, fonts-urw-base35 | fonts-texgyre, qt6-translations-l10n")
+# The exam mode's group, store and helper mode (data/debian/postinst), undone as far as the
+# school's data allows (data/debian/postrm).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/data/debian/postinst;${PROJECT_SOURCE_DIR}/data/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Wayland desktops run the window natively with Qt's Wayland plugin; without it, through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

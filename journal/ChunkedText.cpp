@@ -13,7 +13,7 @@ ChunkedText::ChunkedText(Sink sink)
 ChunkedText& ChunkedText::operator+=(std::string_view text)
 {
     if (m_chunk.size() + text.size() > kChunkSize)
-        flush();
+        finish();
     if (text.size() >= kChunkSize)
         m_sink(text);
     else
@@ -21,7 +21,7 @@ ChunkedText& ChunkedText::operator+=(std::string_view text)
     return *this;
 }
 
-void ChunkedText::flush()
+void ChunkedText::finish()
 {
     if (!m_chunk.empty())
         m_sink(m_chunk);

@@ -24,8 +24,9 @@ public:
     ChunkedText& operator+=(std::string_view text);
     ChunkedText& operator+=(char c) { return *this += std::string_view(&c, 1); }
 
-    // Hands on what is gathered; the text's end must be flushed.
-    void flush();
+    // Hands on what is gathered: the text's end. Called once, after the last text, by whoever
+    // made this ChunkedText and gave it its sink; the writers that fill it never call it.
+    void finish();
 
 private:
     Sink m_sink;

@@ -1,9 +1,11 @@
 #include "journal/ClassJournal.h"
 
+#include "journal/AccountName.h"
 #include "journal/ItemAnalysis.h"
 
-#include "quiz/Grading.h"
+#include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
+#include "runtime/NumberedBackup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -155,15 +157,39 @@ void sortAttempts(std::vector<Attempt>& attempts)
     attempts = std::move(sorted);
 }
 
+// A name as the system gives it, in UTF-8: as it is, or read as Windows-1251 when it is not
+// UTF-8.
+std::string utf8Name(const std::string& name)
+{
+    for (std::size_t pos = 0; pos < name.size();) {
+        if (!runtime::decodeUtf8(name, pos))
+            return keptUtf8(name);
+    }
+    return name;
+}
+
+// The account's name of each owner, each asked of the system once.
+class Accounts {
+public:
+    std::string nameOf(const std::optional<uid_t>& owner)
+    {
+        if (!owner)
+            return {};
+        auto found = m_names.find(*owner);
+        if (found == m_names.end())
+            found = m_names.emplace(*owner, utf8Name(accountName(*owner))).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<uid_t, std::string> m_names;
+};
+
 } // namespace
 
 std::string pupilName(const std::string& fileName)
 {
-    for (std::size_t pos = 0; pos < fileName.size();) {
-        if (!runtime::decodeUtf8(fileName, pos))
-            return keptUtf8(fileName);
-    }
-    return fileName;
+    return utf8Name(fileName);
 }
 
 namespace {
@@ -219,17 +245,11 @@ std::optional<BackupName> backupName(const std::string& fileName)
     const std::size_t mark = fileName.rfind(open, fileName.size() - 1);
     if (mark == std::string::npos || mark == 0)
         return std::nullopt;
-    const std::string_view digits(fileName.data() + mark + open.size(),
-                                  fileName.size() - 1 - mark - open.size());
-    if (digits.empty() || digits.size() > 18 || digits[0] == '0')
+    const auto number = runtime::backupNumber(
+        std::string_view(fileName.data() + mark + open.size(), fileName.size() - 1 - mark - open.size()));
+    if (!number)
         return std::nullopt;
-    std::uint64_t number = 0;
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9')
-            return std::nullopt;
-        number = number * 10 + static_cast<std::uint64_t>(digit - '0');
-    }
-    return BackupName{fileName.substr(0, mark), number};
+    return BackupName{fileName.substr(0, mark), *number};
 }
 
 ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)
@@ -241,6 +261,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         index = indexByText(*test);
     std::vector<Attempt> attempts;
     attempts.reserve(files.size());
+    Accounts accounts;
 
     for (FolderFile& file : files) {
         if (!file.unreadable.empty()) {
@@ -272,6 +293,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                                                             : RunState::Interrupted;
         row.modified = file.modified;
         row.seconds = secondsBetween(file.born, file.modified);
+        row.account = accounts.nameOf(file.owner);
 
         // Which test question each answer belongs to.
         std::vector<std::size_t> asked;

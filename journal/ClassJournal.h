@@ -49,6 +49,9 @@ struct PupilRow {
     // From the file's birth to its last change; nothing where the birth time is not kept
     // (or lies after the change: a copied file).
     std::optional<std::int64_t> seconds;
+    // Whose account wrote the file (UTF-8): its login name, or its uid where it has none;
+    // empty where the file's owner is not known.
+    std::string account;
     std::vector<AnswerRow> answers;
 
     bool finished() const { return state == RunState::Finished; }

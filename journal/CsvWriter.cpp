@@ -58,7 +58,6 @@ void writeJournalCsv(const ClassJournal& journal, ChunkedText& csv)
     appendLine(csv, kPupilColumns);
     for (const PupilRow& row : journal.pupils)
         appendLine(csv, pupilCells(row));
-    csv.flush();
 }
 
 std::string journalCsv(const ClassJournal& journal)
@@ -66,6 +65,7 @@ std::string journalCsv(const ClassJournal& journal)
     std::string csv;
     ChunkedText out([&](std::string_view chunk) { csv += chunk; });
     writeJournalCsv(journal, out);
+    out.finish();
     return csv;
 }
 

@@ -16,7 +16,7 @@ namespace journal {
 // stays a text; a whole number stays as it is.
 std::string csvField(std::string_view text);
 
-// The table, handed on to `csv` as it is made, flushed at its end.
+// The table, handed on to `csv` as it is made; the caller finishes `csv`.
 void writeJournalCsv(const ClassJournal& journal, ChunkedText& csv);
 // The same table as one string.
 std::string journalCsv(const ClassJournal& journal);

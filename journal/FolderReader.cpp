@@ -153,6 +153,7 @@ FolderFile readOpened(int fd, std::string name, const struct stat* seen)
         file.unreadable = whyNotRead(status);
     if (!file.unreadable.empty())
         return file;
+    file.owner = status.st_uid;
     try {
         readRegular(fd, status, file);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace journal {
@@ -34,6 +35,8 @@ struct FolderFile {
     std::timespec modified{};
     // When the file was made; nothing where the file system does not keep it.
     std::optional<std::timespec> born;
+    // Whose account the file belongs to, for a file that was opened.
+    std::optional<uid_t> owner;
 };
 
 // The birth time of the open file `fd`, where the file system keeps one.

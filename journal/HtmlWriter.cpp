@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 namespace journal {
 namespace {
@@ -170,6 +172,66 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
         html += "</tr>";
     }
     html += "</tbody></table>";
+}
+
+// One account's attempts and the names its files bear.
+struct AccountAttempts {
+    std::string_view account;
+    int attempts = 0;
+    std::vector<std::string_view> names; // in the pupils' order, each once
+};
+
+// The accounts of the pupils' rows, by their names' order.
+std::vector<AccountAttempts> attemptsByAccount(const ClassJournal& journal)
+{
+    std::vector<AccountAttempts> accounts;
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (const PupilRow& row : journal.pupils) {
+        if (row.account.empty())
+            continue;
+        const auto [found, added] = index.emplace(row.account, accounts.size());
+        if (added)
+            accounts.push_back({row.account, 0, {}});
+        AccountAttempts& account = accounts[found->second];
+        ++account.attempts;
+        // One name's rows stand together.
+        if (account.names.empty() || account.names.back() != row.name)
+            account.names.push_back(row.name);
+    }
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(accounts.size());
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        keys.emplace_back(nameSortKey(std::string(accounts[i].account)), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first
+                                  : accounts[a.second].account < accounts[b.second].account;
+    });
+    std::vector<AccountAttempts> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(accounts[key.second]));
+    return sorted;
+}
+
+// Whose accounts wrote the files: an account of several names stands out.
+void appendAccountTable(ChunkedText& html, const std::vector<AccountAttempts>& accounts)
+{
+    html +=
+        "<h2>Попытки по учётным записям</h2>\n<table class=\"accounts\"><thead><tr><th>Учётная запись</th>"
+        "<th>Попыток</th><th>Имена в файлах</th></tr></thead><tbody>";
+    for (const AccountAttempts& account : accounts) {
+        html += account.names.size() > 1 ? "<tr class=\"check\"><td>" : "<tr><td>";
+        appendHtmlText(html, account.account);
+        html += "</td><td class=\"number\">" + std::to_string(account.attempts) + "</td><td>";
+        for (std::size_t i = 0; i < account.names.size(); ++i) {
+            html += i == 0 ? "" : ", ";
+            appendHtmlText(html, account.names[i]);
+        }
+        html += "</td></tr>";
+    }
+    html += "</tbody></table>\n<p class=\"note\">Учётная запись — чей вход в систему записал файл. "
+            "Выделены записи, под которыми файлы записаны под разными именами: один ученик "
+            "назвался по-разному или за одним входом работали несколько учеников.</p>\n";
 }
 
 std::string percent(int part, int whole)
@@ -424,6 +486,8 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         appendNameList(html, edited);
         html += ".</p>\n";
     }
+    if (const auto accounts = attemptsByAccount(journal); !accounts.empty())
+        appendAccountTable(html, accounts);
 
     if (!heading.testName.empty()) {
         html += "<h2>Вопросы теста</h2>\n";
@@ -456,7 +520,6 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         html += ".</p>\n";
     }
     html += "</body>\n</html>\n";
-    html.flush();
 }
 
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
@@ -464,6 +527,7 @@ std::string journalHtml(const ClassJournal& journal, const PageHeading& heading)
     std::string html;
     ChunkedText out([&](std::string_view chunk) { html += chunk; });
     writeJournalHtml(journal, heading, out);
+    out.finish();
     return html;
 }
 

@@ -29,7 +29,7 @@ std::string linkTo(std::string_view fileName);
 // The section of the page that shows the pupil row `index`'s answers.
 std::string pupilAnchor(std::size_t index);
 
-// The page, handed on to `html` as it is made, flushed at its end.
+// The page, handed on to `html` as it is made; the caller finishes `html`.
 void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, ChunkedText& html);
 // The same page as one string.
 std::string journalHtml(const ClassJournal& journal, const PageHeading& heading);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <system_error>
 
 namespace journal {
@@ -35,6 +36,7 @@ void writeInChunks(const std::string& path, const std::function<void(ChunkedText
     // A failed write is kept by the file and told by the commit.
     ChunkedText text([&](std::string_view chunk) { file.write(chunk); });
     write(text);
+    text.finish();
     if (const int error = file.commit())
         notWritten(path, error);
 }

@@ -4,20 +4,12 @@
 
 #include "journal/ClassJournal.h"
 #include "journal/FolderReader.h"
+#include "journal/JournalRequest.h"
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace journal {
-
-struct JournalRequest {
-    std::string folder;
-    std::optional<std::string> testFile;
-    // BASENAME.csv, BASENAME.html and BASENAME.xlsx; by default "journal" in the current
-    // folder. Its folder must be one where no other user may replace files.
-    std::optional<std::string> outputBase;
-};
 
 struct JournalMade {
     ClassJournal journal;

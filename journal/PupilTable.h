@@ -10,10 +10,12 @@
 
 namespace journal {
 
-inline constexpr std::size_t kPupilColumnCount = 9;
+inline constexpr std::size_t kPupilColumnCount = 10;
 
+// The account stands last: a table read by column number finds the others where they were.
 inline constexpr std::array<const char*, kPupilColumnCount> kPupilColumns{
-    "Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён", "Попытка", "Время", "Состояние"};
+    "Ученик",  "Вопросов", "Правильных", "Оценка",    "Завершён",
+    "Изменён", "Попытка",  "Время",      "Состояние", "Учётная запись"};
 
 // Where each column stands.
 enum PupilColumn : std::size_t {
@@ -26,6 +28,7 @@ enum PupilColumn : std::size_t {
     kAttemptColumn,
     kTimeColumn,
     kStateColumn,
+    kAccountColumn,
 };
 
 // An unfinished run has empty Правильных and Оценка. A summary that its answers or its own

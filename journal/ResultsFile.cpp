@@ -1,7 +1,7 @@
 #include "journal/ResultsFile.h"
 
-#include "quiz/Limits.h"
-#include "quiz/ResultsLines.h"
+#include "quiz/core/Limits.h"
+#include "quiz/core/ResultsLines.h"
 #include "runtime/Numbers.h"
 #include "runtime/RussianCount.h"
 

@@ -1,7 +1,7 @@
 #include "journal/TestQuestions.h"
 
-#include "quiz/Limits.h"
-#include "quiz/TestFormat.h"
+#include "quiz/core/Limits.h"
+#include "quiz/core/TestFormat.h"
 #include "runtime/Cp1251.h"
 #include "runtime/TextFile.h"
 

@@ -2,6 +2,7 @@
 
 #include "journal/PupilTable.h"
 #include "runtime/Cp1251.h"
+#include "runtime/Utf8Length.h"
 
 #include <xlsxwriter.h>
 
@@ -53,12 +54,6 @@ bool fitsACell(std::string_view text)
     return true;
 }
 
-std::size_t characters(std::string_view utf8)
-{
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // One worksheet written row by row, each column as wide as its longest cell.
 class Sheet {
 public:
@@ -91,7 +86,7 @@ public:
         if (!asIs)
             changed = cellText(value);
         const std::string& cell = asIs ? value : changed;
-        widen(column, characters(cell));
+        widen(column, runtime::utf8Length(cell));
         keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
     }
 
@@ -162,6 +157,34 @@ struct Formats {
     }
 };
 
+// The pupils' sheet: the pupils' table, then the note on a summary edited by hand.
+constexpr auto kNoteColumn = static_cast<lxw_col_t>(kPupilColumnCount);
+
+// The questions' sheet, one row a question of the test.
+namespace questions {
+enum Column : lxw_col_t {
+    kNumber,
+    kText,
+    kAsked,
+    kFacility,
+    kDiscrimination,
+    kCommonWrong,
+    kCommonWrongCount,
+    kMark,
+    kCount
+};
+constexpr std::array<const char*, kCount> kHeader{
+    "№",           "Вопрос", "Задан", "Верно", "Различение", "Чаще всего выбран неверный ответ",
+    "Сколько раз", "Отметка"};
+} // namespace questions
+
+// The answers' sheet, one row an answer; the last two only with the test.
+namespace answers {
+enum Column : lxw_col_t { kPupil, kAttempt, kNumber, kQuestion, kChosen, kRight, kWasRight, kCount };
+constexpr std::array<const char*, kCount> kHeader{"Ученик",          "Попытка",      "№",    "Вопрос",
+                                                  "Выбранный ответ", "Верный ответ", "Верно"};
+} // namespace answers
+
 void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int32_t>& value,
                     lxw_format* format = nullptr)
 {
@@ -189,13 +212,15 @@ void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal&
             sheet.number(kTimeColumn, static_cast<double>(*row.seconds) / 86400.0, formats.duration,
                          cells[kTimeColumn].size());
         sheet.text(kStateColumn, cells[kStateColumn]);
+        if (!row.account.empty())
+            sheet.text(kAccountColumn, row.account);
         if (row.editedByHand()) {
             std::string note;
             if (row.recounted)
                 note = "правильных: " + std::to_string(*row.recounted) + "; ";
             if (row.expectedGrade)
                 note += "оценка: " + std::to_string(*row.expectedGrade);
-            sheet.text(kStateColumn + 1, note);
+            sheet.text(kNoteColumn, note);
         }
         sheet.nextRow();
     }
@@ -204,19 +229,17 @@ void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal&
 
 void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
 {
-    Sheet sheet(book, "Вопросы",
-                {"№", "Вопрос", "Задан", "Верно", "Различение", "Чаще всего выбран неверный ответ",
-                 "Сколько раз", "Отметка"},
-                formats.header, error);
+    Sheet sheet(book, "Вопросы", {questions::kHeader.begin(), questions::kHeader.end()}, formats.header,
+                error);
     int number = 0;
     for (const QuestionRow& row : journal.questions) {
-        sheet.number(0, ++number);
-        sheet.text(1, row.text);
-        sheet.number(2, row.asked);
+        sheet.number(questions::kNumber, ++number);
+        sheet.text(questions::kText, row.text);
+        sheet.number(questions::kAsked, row.asked);
         if (const auto share = row.facility())
-            sheet.number(3, *share, formats.percent, 4);
+            sheet.number(questions::kFacility, *share, formats.percent, 4);
         if (row.discrimination)
-            sheet.number(4, *row.discrimination, formats.decimal, 5);
+            sheet.number(questions::kDiscrimination, *row.discrimination, formats.decimal, 5);
         // Only as much as the cell can show, and a character more to tell it is cut.
         constexpr std::size_t kShown = 4 * kCellCharacters + 4;
         std::string wrong;
@@ -227,11 +250,11 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
             wrong += answer.empty() ? std::string_view("(без ответа)") : answer.substr(0, kShown);
         }
         if (!wrong.empty()) {
-            sheet.text(5, wrong);
-            sheet.number(6, row.commonWrongCount);
+            sheet.text(questions::kCommonWrong, wrong);
+            sheet.number(questions::kCommonWrongCount, row.commonWrongCount);
         }
         if (row.worthChecking())
-            sheet.text(7, "проверьте вопрос");
+            sheet.text(questions::kMark, "проверьте вопрос");
         sheet.nextRow();
     }
     sheet.fitColumns();
@@ -240,9 +263,8 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
 void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, bool withTest,
                   lxw_error& error)
 {
-    std::vector<const char*> header{"Ученик", "Попытка", "№", "Вопрос", "Выбранный ответ"};
-    if (withTest)
-        header.insert(header.end(), {"Верный ответ", "Верно"});
+    const std::vector<const char*> header(
+        answers::kHeader.begin(), answers::kHeader.begin() + (withTest ? answers::kCount : answers::kRight));
     Sheet sheet(book, "Ответы", header, formats.header, error);
     for (const PupilRow& row : journal.pupils) {
         int number = 0;
@@ -251,15 +273,15 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
                 error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
                 return;
             }
-            sheet.text(0, row.name);
-            sheet.number(1, row.attempt);
-            sheet.number(2, ++number);
-            sheet.text(3, answer.question);
-            sheet.text(4, answer.answer);
+            sheet.text(answers::kPupil, row.name);
+            sheet.number(answers::kAttempt, row.attempt);
+            sheet.number(answers::kNumber, ++number);
+            sheet.text(answers::kQuestion, answer.question);
+            sheet.text(answers::kChosen, answer.answer);
             if (withTest && answer.testQuestion)
-                sheet.text(5, journal.questions[*answer.testQuestion].rightAnswer);
+                sheet.text(answers::kRight, journal.questions[*answer.testQuestion].rightAnswer);
             if (withTest && answer.right)
-                sheet.text(6, *answer.right ? "да" : "нет");
+                sheet.text(answers::kWasRight, *answer.right ? "да" : "нет");
             sheet.nextRow();
         }
     }

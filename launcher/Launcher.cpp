@@ -3,6 +3,8 @@
 #include "check/LabelFit.h"
 #include "check/Report.h"
 #include "check/TestChecker.h"
+#include "exam/ExamStore.h"
+#include "launcher/StoredTest.h"
 #include "runtime/Cp1251.h"
 #include "runtime/FileNames.h"
 #include "runtime/ShownText.h"
@@ -32,6 +34,9 @@ constexpr std::size_t kMaxTestNameLength = 255;
 constexpr std::string_view kKeyboardOnlyOption = "--accessible";
 constexpr std::string_view kKeyboardOnlyTitle = " (управление с клавиатуры)";
 constexpr std::string_view kKeyboardOnlyFile = "-keyboard";
+// The exam's: its window's option, what its name adds.
+constexpr std::string_view kExamOption = "--exam";
+constexpr std::string_view kExamTitle = "экзамен";
 
 // The characters of an Exec argument that make it need quotes, and those that need a
 // backslash inside them.
@@ -106,6 +111,48 @@ std::string folderProblem(const fs::path& folder)
     return {};
 }
 
+bool refusedByChecker(const fs::path& test, std::ostream& err)
+{
+    // A test the quiz would refuse, or show spoilt, gets no launcher; warnings are told.
+    const auto [report, hasError] = checkedTest(test);
+    err << report;
+    if (hasError)
+        err << "znanimetr: ярлык не записан: в тесте " << runtime::quoted(test.string())
+            << " есть ошибки, исправьте их\n";
+    return hasError;
+}
+
+int writeLauncher(const std::string& name, const std::string& entry, std::ostream& out, std::ostream& err)
+{
+    const fs::path applications = standardFolder(QStandardPaths::ApplicationsLocation);
+    std::error_code error;
+    fs::create_directories(applications, error);
+    struct Place {
+        fs::path folder;
+        mode_t mode;
+    };
+    std::vector<Place> places{{applications, 0644}};
+    // A desktop folder set to the home folder itself means there is none. Desktops start a
+    // launcher from the desktop folder only when it may be executed.
+    const fs::path desktop = standardFolder(QStandardPaths::DesktopLocation);
+    const fs::path home = standardFolder(QStandardPaths::HomeLocation);
+    if (!desktop.empty() && fs::is_directory(desktop, error) && !fs::equivalent(desktop, home, error))
+        places.push_back({desktop, 0755});
+
+    for (const Place& place : places) {
+        const fs::path path = place.folder / name;
+        const bool replaced = fs::exists(fs::symlink_status(path, error));
+        if (const int failure = runtime::writeWholeFile(path, entry, place.mode); failure != 0) {
+            err << "znanimetr: не удалось записать ярлык " << runtime::quoted(path.string()) << ": "
+                << std::strerror(failure) << "\n";
+            return 1;
+        }
+        out << (replaced ? "Ярлык заменён: " : "Ярлык записан: ") << runtime::shownText(path.string())
+            << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string escapeValue(std::string_view text)
@@ -162,6 +209,33 @@ std::string desktopEntry(const Launcher& launcher)
     // clang-format on
 }
 
+std::string examDesktopEntry(const ExamLauncher& launcher)
+{
+    std::string exec = quoteExecArgument(launcher.program.string()) + " " + std::string(kExamOption) + " "
+                       + quoteExecArgument(launcher.testName) + " " + quoteExecArgument(launcher.className);
+    if (launcher.keyboardOnly)
+        exec += " " + std::string(kKeyboardOnlyOption);
+    const std::string mode = std::string(kExamTitle)
+                             + (launcher.keyboardOnly ? ", управление с клавиатуры" : "");
+    // clang-format off
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + escapeValue("Знаниметр: " + launcher.title + " (" + mode + ")") + "\n"
+           "Comment=" + escapeValue("Экзамен: тест " + launcher.testName + ", класс " + launcher.className) + "\n"
+           "Icon=znanimetr\n"
+           "Exec=" + escapeValue(exec) + "\n"
+           "Terminal=false\n"
+           "Categories=Education;\n"
+           "StartupWMClass=znanimetr\n";
+    // clang-format on
+}
+
+std::string examFileName(const std::string& testName, const std::string& className, bool keyboardOnly)
+{
+    return "znanimetr-exam-" + fileNamePart(fs::path(testName).stem().string()) + "-"
+           + fileNamePart(className) + (keyboardOnly ? std::string(kKeyboardOnlyFile) : "") + ".desktop";
+}
+
 std::string fileName(const fs::path& test, const fs::path& resultsFolder, bool keyboardOnly)
 {
     std::string name = "znanimetr-" + fileNamePart(test.stem().string());
@@ -190,44 +264,58 @@ int run(const LauncherRequest& request, const fs::path& program, std::ostream& o
             return 1;
         }
     }
-    // A test the quiz would refuse, or show spoilt, gets no launcher; warnings are told.
-    const auto [report, hasError] = checkedTest(launcher.test);
-    err << report;
-    if (hasError) {
-        err << "znanimetr: ярлык не записан: в тесте " << runtime::quoted(launcher.test.string())
-            << " есть ошибки, исправьте их\n";
+    if (refusedByChecker(launcher.test, err))
         return 1;
-    }
+    return writeLauncher(fileName(launcher.test, launcher.resultsFolder, launcher.keyboardOnly),
+                         desktopEntry(launcher), out, err);
+}
 
-    const std::string entry = desktopEntry(launcher);
-    const std::string name = fileName(launcher.test, launcher.resultsFolder, launcher.keyboardOnly);
-    const fs::path applications = standardFolder(QStandardPaths::ApplicationsLocation);
-    std::error_code error;
-    fs::create_directories(applications, error);
-    struct Place {
-        fs::path folder;
-        mode_t mode;
+int runExam(const LauncherRequest& request, const fs::path& program, const exam::ExamPaths& paths,
+            std::ostream& out, std::ostream& err)
+{
+    const fs::path test = runtime::shownPath(request.test);
+    const std::string& className = request.resultsFolder;
+    const auto refuse = [&](const std::string& problem) {
+        err << "znanimetr: " << problem << "\n";
+        return 1;
     };
-    std::vector<Place> places{{applications, 0644}};
-    // A desktop folder set to the home folder itself means there is none. Desktops start a
-    // launcher from the desktop folder only when it may be executed.
-    const fs::path desktop = standardFolder(QStandardPaths::DesktopLocation);
-    const fs::path home = standardFolder(QStandardPaths::HomeLocation);
-    if (!desktop.empty() && fs::is_directory(desktop, error) && !fs::equivalent(desktop, home, error))
-        places.push_back({desktop, 0755});
-
-    for (const Place& place : places) {
-        const fs::path path = place.folder / name;
-        const bool replaced = fs::exists(fs::symlink_status(path, error));
-        if (const int failure = runtime::writeWholeFile(path, entry, place.mode); failure != 0) {
-            err << "znanimetr: не удалось записать ярлык " << runtime::quoted(path.string()) << ": "
-                << std::strerror(failure) << "\n";
-            return 1;
-        }
-        out << (replaced ? "Ярлык заменён: " : "Ярлык записан: ") << runtime::shownText(path.string())
-            << "\n";
+    for (const std::string& problem :
+         {textProblem("в пути к тесту", test.string()), textProblem("в названии", request.title.value_or("")),
+          textProblem("в пути к программе", program.string()), classNameProblem(className).value_or("")}) {
+        if (!problem.empty())
+            return refuse(problem);
     }
-    return 0;
+    auto found = exam::findStore(paths);
+    if (const auto* problem = std::get_if<std::string>(&found))
+        return refuse(*problem);
+    const exam::Store& store = std::get<exam::Store>(found);
+    if (const auto problem = membershipProblem(store, paths.group))
+        return refuse(*problem);
+    if (const std::string problem = testProblem(test); !problem.empty())
+        return refuse(problem);
+    if (refusedByChecker(test, err))
+        return 1;
+
+    auto made = makeClassFolder(store, className);
+    if (const auto* problem = std::get_if<std::string>(&made))
+        return refuse(*problem);
+    out << (std::get<bool>(made) ? "Папка класса создана: " : "Папка класса уже есть: ")
+        << runtime::shownText(store.classDir(className)) << "\n";
+
+    auto stored = storeTest(store, test);
+    if (const auto* problem = std::get_if<std::string>(&stored))
+        return refuse(*problem);
+    const StoredTest& kept = std::get<StoredTest>(stored);
+    const std::string storedPath = runtime::shownText(store.testsDir() + "/" + kept.name);
+    if (kept.renamed)
+        out << "В хранилище уже есть другой тест " << runtime::quoted(storedName(test).value_or(""))
+            << ", этот сохранён как " << runtime::quoted(kept.name) << "\n";
+    out << (kept.alreadyThere ? "Тест уже в хранилище: " : "Тест сохранён в хранилище: ") << storedPath
+        << "\n";
+    const ExamLauncher launcher{program, kept.name, className, request.title.value_or(kept.name),
+                                request.keyboardOnly};
+    return writeLauncher(examFileName(kept.name, className, request.keyboardOnly), examDesktopEntry(launcher),
+                         out, err);
 }
 
 } // namespace launcher

@@ -1,49 +1,24 @@
-// Unit1: the quiz. TForm1 holds the state of the one quiz a run carries out and the
-// handlers and methods that move it through its steps; it reaches the window only through
-// the controls' Caption, Checked, Visible, Enabled and Tag, the dialogs and closing the form.
-// The controls' places, fonts and the binding of their events are the window's design.
+// Unit1: the quiz's form. TForm1's handlers and methods move the one quiz a run carries out
+// through its steps: they show on the window what the quiz session (the quiz core, or the exam
+// helper in exam mode) answers, through the controls' Caption, Checked, Visible, Enabled and
+// Tag, the dialogs and closing the form. The controls' places, fonts and the binding of their
+// events are the window's design.
 #pragma once
 
-#include "quiz/Limits.h"
-#include "quiz/OneBasedArray.h"
-#include "runtime/TextFile.h"
+#include "quiz/core/QuizCore.h"
+#include "quiz/core/QuizSession.h"
 #include "vcl/TButton.h"
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"
 #include "vcl/TRadioButton.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace quiz {
-
-// Texts are Windows-1251, byte for byte as read or typed. The test's texts are views into
-// the open test file's buffer, valid until the test file is closed or reopened.
-struct QuizState {
-    runtime::TextFile testfile;
-    runtime::TextFile resultfile;
-    std::string testname;
-    std::string username;
-    std::int32_t total = 0;
-    std::int32_t asked = 0;
-    OneBasedArray<std::string_view, kMaxQuestions> questions;
-    OneBasedArray<OneBasedArray<std::string_view, 4>, kMaxQuestions> answers;
-    // Question numbers in the order they are asked; entries 1 .. asked+1 are drawn.
-    OneBasedArray<std::int32_t, kMaxQuestions> order;
-    // How many questions have been put up; the one shown is questions[order[current]].
-    std::int32_t current = 0;
-    // The display position (1..4) given to answer i of the current question.
-    OneBasedArray<std::int32_t, 4> perm;
-    // The current question's answers in display order.
-    OneBasedArray<std::string_view, 4> shown;
-    // Display position of the radio button chosen for the question on screen; 0 for none.
-    std::int32_t choice = 0;
-    std::int32_t correct = 0;
-    std::int32_t grade = 0;
-};
 
 // The step value kept in Button1's Tag.
 enum Step : int { kNotLoaded = 0, kAsking = 1, kGradingDue = 2, kGraded = 3 };
@@ -76,22 +51,30 @@ public:
     void loadtest();
     // Logs and scores the question on screen and puts up the next one.
     void nextquestion();
-    // Appends the question on screen and the chosen answer to the results file.
-    void logchoice();
-    // Clears the choice and the five texts, hides RadioButton5.
+    // Clears the five texts, hides RadioButton5.
     void clearchoice();
     // Grades, shows the grade and appends the summary to the results file.
     void finishtest();
 
-    const QuizState& state() const noexcept { return m_state; }
+    // The state of the quiz run in this process (the usual mode).
+    const QuizState& state() const noexcept { return m_inProcess.state(); }
+
+    // Runs the quiz through `session` instead of in this process. Set before the form is
+    // first activated.
+    void setSession(std::unique_ptr<QuizSession> session) { m_session = std::move(session); }
 
     // The first prompt's default text in place of one space: the test named when the
     // program was started (Windows-1251). Set before the form is first activated.
     void setTestNameDefault(std::string name) { m_testNameDefault = std::move(name); }
 
 private:
-    QuizState m_state;
+    QuizCore m_inProcess;
+    std::unique_ptr<QuizSession> m_session;
+    // The quiz the handlers drive: m_session when set, else m_inProcess.
+    QuizSession& quiz() noexcept { return m_session ? *m_session : m_inProcess; }
     std::optional<std::string> m_testNameDefault;
+    // The grade shown, for the end step's message.
+    std::int32_t m_grade = 0;
 };
 
 } // namespace quiz

@@ -207,7 +207,7 @@ bool isCyrillicLetter(char32_t c)
 
 } // namespace
 
-bool isUtf8RussianText(std::string_view text)
+TextEncoding textEncoding(std::string_view text)
 {
     bool multiByte = false;
     bool russian = false;
@@ -221,13 +221,15 @@ bool isUtf8RussianText(std::string_view text)
         }
         const auto character = decodeUtf8(text, pos);
         if (!character)
-            return false;
+            return TextEncoding::Cp1251;
         multiByte = true;
         const bool cyrillic = isCyrillicLetter(*character);
         russian = russian || (cyrillic && afterCyrillic);
         afterCyrillic = cyrillic;
     }
-    return multiByte && russian;
+    if (!multiByte)
+        return TextEncoding::Cp1251;
+    return russian ? TextEncoding::Utf8Russian : TextEncoding::Utf8WithoutRussian;
 }
 
 std::size_t convertUtf8ToCp1251InPlace(char* text, std::size_t size, std::vector<UnmappedCharacter>& unmapped)

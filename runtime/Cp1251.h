@@ -35,11 +35,27 @@ std::string encodeUtf8(char32_t character);
 // sequence (as decodeUtf8 delimits it), becomes "?".
 std::string utf8ToCp1251(std::string_view utf8);
 
-// Whether a text is UTF-8 written for this program, so to be read as Windows-1251: valid
-// UTF-8, holding a character of more than one byte and two Cyrillic
-// letters side by side. Russian words in Windows-1251 are never valid UTF-8, and a
-// Windows-1251 text without them (such as "220В±5") is left as it is.
-bool isUtf8RussianText(std::string_view text);
+// How the bytes of a text are read.
+enum class TextEncoding {
+    // Windows-1251, byte for byte: not valid UTF-8, or nothing but ASCII.
+    Cp1251,
+    // UTF-8 written for this program, converted to Windows-1251: valid UTF-8, holding a
+    // character of more than one byte and two Cyrillic letters side by side.
+    Utf8Russian,
+    // Valid UTF-8 with characters of more than one byte but no Russian word (formulas, Latin
+    // letters): read byte for byte all the same, so its characters show as other letters.
+    Utf8WithoutRussian,
+};
+
+// Russian words in Windows-1251 are never valid UTF-8, and a Windows-1251 text without them
+// (such as "220В±5") is left as it is.
+TextEncoding textEncoding(std::string_view text);
+
+// Whether a text is UTF-8 written for this program, so to be read as Windows-1251.
+inline bool isUtf8RussianText(std::string_view text)
+{
+    return textEncoding(text) == TextEncoding::Utf8Russian;
+}
 
 // A character of a converted text that Windows-1251 lacks, and where its "?" stands.
 struct UnmappedCharacter {

@@ -14,7 +14,9 @@ namespace {
 // backups of the same name at the same time take them.
 constexpr int kMaxAttempts = 1000;
 
-// The digits N of `fileName` when it is base.~N~ with N from 1 (no leading 0), else empty.
+constexpr std::size_t kLongestFileName = 255;
+
+// The digits N of `fileName` when it is base.~N~, N a backup number, else empty.
 std::string_view backupNumberOf(std::string_view fileName, std::string_view base)
 {
     if (!fileName.starts_with(base))
@@ -23,13 +25,7 @@ std::string_view backupNumberOf(std::string_view fileName, std::string_view base
     if (fileName.size() < 4 || !fileName.starts_with(".~") || !fileName.ends_with('~'))
         return {};
     const std::string_view digits = fileName.substr(2, fileName.size() - 3);
-    if (digits[0] < '1' || digits[0] > '9')
-        return {};
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9')
-            return {};
-    }
-    return digits;
+    return backupNumber(digits) ? digits : std::string_view();
 }
 
 bool isGreater(std::string_view number, std::string_view than)
@@ -50,6 +46,12 @@ std::string incremented(std::string digits)
     return '1' + digits;
 }
 
+// Whether `number` may follow `base` as base.~number~: a backup number, in a file name.
+bool fits(std::string_view base, const std::string& number)
+{
+    return number.size() <= kMostBackupDigits && base.size() + number.size() + 3 <= kLongestFileName;
+}
+
 // The number one above the highest backup of `base` in `folder`; "1" when there is none or
 // the folder cannot be listed (a folder others may only write to).
 std::string nextNumber(const std::string& folder, std::string_view base)
@@ -57,13 +59,17 @@ std::string nextNumber(const std::string& folder, std::string_view base)
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
     if (!listing)
         return "1";
-    std::string highest;
+    std::string next = "1";
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view number = backupNumberOf(entry->d_name, base);
-        if (isGreater(number, highest))
-            highest = number;
+        if (number.empty())
+            continue;
+        // A number planted so high that none could follow it is passed over.
+        std::string following = incremented(std::string(number));
+        if (fits(base, following) && isGreater(following, next))
+            next = std::move(following);
     }
-    return highest.empty() ? std::string("1") : incremented(std::move(highest));
+    return next;
 }
 
 // Gives the file at `from` the name `to`, which must be free: renamed where the file system
@@ -86,6 +92,19 @@ int moveWithoutReplacing(const std::string& from, const std::string& to)
 
 } // namespace
 
+std::optional<std::uint64_t> backupNumber(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > kMostBackupDigits || digits[0] == '0')
+        return std::nullopt;
+    std::uint64_t number = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        number = number * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    return number;
+}
+
 int moveToNumberedBackup(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -93,7 +112,7 @@ int moveToNumberedBackup(const std::string& path)
     const std::string_view base = slash == std::string::npos ? std::string_view(path)
                                                              : std::string_view(path).substr(slash + 1);
     std::string number = nextNumber(folder, base);
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kMaxAttempts && number.size() <= kMostBackupDigits; ++attempt) {
         const int error = moveWithoutReplacing(path, path + ".~" + number + "~");
         if (error != EEXIST)
             return error;

@@ -27,8 +27,8 @@ int renameWithoutReplacing(const char* from, const char* to)
 const SystemCalls& realSystemCalls()
 {
     static const SystemCalls calls{
-        openFile, ::read,   ::write, ::close, ::fstat, lockFile, renameWithoutReplacing,
-        ::link,   ::unlink, ::lseek};
+        openFile, ::read,   ::write, ::close,     ::fstat, lockFile, renameWithoutReplacing,
+        ::link,   ::unlink, ::lseek, ::ftruncate, ::fsync, ::pread};
     return calls;
 }
 

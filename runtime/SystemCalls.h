@@ -22,6 +22,12 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     // lseek; SEEK_DATA finds where a file's holes end.
     off_t (*seek)(int fd, off_t offset, int whence);
+    // ftruncate: cuts a file back to `length` bytes.
+    int (*truncate)(int fd, off_t length);
+    // fsync: what was written is on the disk.
+    int (*sync)(int fd);
+    // pread: reads at `offset` without moving the file's position.
+    ssize_t (*readAt)(int fd, void* buffer, size_t count, off_t offset);
 };
 
 // The table in use; it starts with the real calls.

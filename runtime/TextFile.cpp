@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace runtime {
@@ -25,6 +26,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kMostHeld = std::size_t{2} << 30;
 constexpr std::size_t kMaxNumberLength = 32;
 constexpr char kCtrlZ = 0x1A;
+constexpr std::string_view kLineEnd = "\r\n";
 
 // memchr, for a range that may be empty with no buffer behind it yet.
 const void* find(const char* from, char byte, std::size_t size)
@@ -67,7 +69,9 @@ void TextFile::writeOutReporting() noexcept
     if (m_mode != Mode::Output)
         return;
     try {
-        writeBlocks(1);
+        writeBuffered(Flush::Everything);
+        if (systemCalls().sync(m_fd) != 0)
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Write));
     } catch (const EInOutError& error) {
         std::fprintf(stderr, "znanimetr: %s could not be written out: %s\n", cp1251ToUtf8(m_name).c_str(),
                      error.what());
@@ -104,40 +108,102 @@ void TextFile::rewrite()
     if (isBlank(m_name))
         throw EInOutError(kInvalidFilename);
     const std::string path = cp1251ToUtf8(m_name);
-    // Nothing changes before the file is known to be this one's to write.
-    const int fd = openForOutput(path, O_CREAT);
+    if (const int fd = createNew(path); fd != kNotTaken) {
+        adopt(fd, Mode::Output);
+        return;
+    }
+    // The name is taken. Nothing changes before the file there is known to be safe to
+    // move: read-locked, so that only a quiz still writing it holds it back, never a reader.
+    const int held = openExisting(path);
     int refusal = 0;
     struct stat status {};
-    if (systemCalls().fstat(fd, &status) != 0)
+    if (systemCalls().fstat(held, &status) != 0)
         refusal = ioErrorFromErrno(errno, IoOperation::Create); // NOLINT(bugprone-branch-clone)
+    else if (S_ISDIR(status.st_mode))
+        refusal = kAccessDenied;
     else if (!S_ISREG(status.st_mode))
         refusal = kFileNotOpenForOutput;
-    else if (!lockWholeFile(fd, F_WRLCK)) // held by a reader too, in this process or another
+    else if (isOpenForReadingHere(status))
         refusal = kSharingViolation;
-    else if (systemCalls().fstat(fd, &status) != 0) // its size now that no quiz writes it
+    else if (status.st_uid == ::geteuid() && status.st_size == 0) {
+        // An empty file of this account's own is taken as it is.
+        if (const int fd = openOwnEmpty(path, status, refusal); fd != kNotTaken) {
+            systemCalls().close(held);
+            adopt(fd, Mode::Output);
+            return;
+        }
+    }
+    if (refusal == 0 && !lockWholeFile(held, F_RDLCK)) // a quiz is writing it
+        refusal = kSharingViolation;
+    else if (refusal == 0 && systemCalls().fstat(held, &status) != 0) // its size now no quiz writes it
         refusal = ioErrorFromErrno(errno, IoOperation::Create);
     if (refusal != 0) {
-        systemCalls().close(fd);
+        systemCalls().close(held);
         throw EInOutError(refusal);
     }
-    adopt(status.st_size == 0 ? fd : replaceKeepingBackup(path, fd, status), Mode::Output);
+    adopt(replaceKeepingBackup(path, held, status), Mode::Output);
 }
 
-int TextFile::openForOutput(const std::string& path, int flags)
+bool TextFile::isOpenForReadingHere(const struct stat& file)
 {
-    // Never through a symbolic link: a planted one would send the output into its target.
-    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | flags,
-                                      0666);
-    if (fd >= 0)
+    return std::any_of(openFiles().begin(), openFiles().end(), [&](const TextFile* open) {
+        struct stat status {};
+        return open->m_mode == Mode::Input && systemCalls().fstat(open->m_fd, &status) == 0
+               && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+    });
+}
+
+int TextFile::openOwnEmpty(const std::string& path, const struct stat& seen, int& refusal)
+{
+    const int fd = systemCalls().open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) // made read-only, or gone: it is moved aside like any other, or refused there
+        return kNotTaken;
+    struct stat status {};
+    if (systemCalls().fstat(fd, &status) != 0)
+        refusal = ioErrorFromErrno(errno, IoOperation::Create);
+    else if (status.st_dev != seen.st_dev || status.st_ino != seen.st_ino || !lockWholeFile(fd, F_WRLCK))
+        refusal = kSharingViolation; // replaced meanwhile, or held by another program
+    else if (systemCalls().fstat(fd, &status) == 0 && status.st_size == 0)
         return fd;
-    const int error = errno;
+    // Replaced or held (refused by the caller), or written meanwhile (kept aside).
+    systemCalls().close(fd);
+    return kNotTaken;
+}
+
+int TextFile::openExisting(const std::string& path)
+{
+    const int fd = systemCalls().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0 && errno == ENOENT) // another program moved it away since
+        throw EInOutError(kSharingViolation);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    return fd;
+}
+
+int TextFile::createNew(const std::string& path)
+{
+    // Never through a symbolic link, and never group- or other-writable, whatever the
+    // umask: no classmate may write into it.
+    const int fd = systemCalls().open(
+        path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        return kNotTaken;
+    if (fd < 0)
+        throwOpenError(path, errno);
+    if (!lockWholeFile(fd, F_WRLCK)) { // another program opened the new file first
+        systemCalls().close(fd);
+        throw EInOutError(kSharingViolation);
+    }
+    return fd;
+}
+
+void TextFile::throwOpenError(const std::string& path, int error)
+{
     if (error == ENXIO) // a FIFO that nobody reads, a socket, a device that is not there
         throw EInOutError(kFileNotOpenForOutput);
     struct stat status {};
     if (error == ELOOP && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
         throw EInOutError(kAccessDenied);
-    if (error == EEXIST) // created exclusively: another program made the file meanwhile
-        throw EInOutError(kSharingViolation);
     throw EInOutError(ioErrorFromErrno(error, IoOperation::Create));
 }
 
@@ -155,11 +221,9 @@ int TextFile::replaceKeepingBackup(const std::string& path, int heldFd, const st
     systemCalls().close(heldFd);
     if (refusal != 0)
         throw EInOutError(refusal);
-    const int fd = openForOutput(path, O_CREAT | O_EXCL);
-    if (!lockWholeFile(fd, F_WRLCK)) { // another program opened the new file first
-        systemCalls().close(fd);
+    const int fd = createNew(path);
+    if (fd == kNotTaken) // another program made the name anew meanwhile
         throw EInOutError(kSharingViolation);
-    }
     return fd;
 }
 
@@ -267,7 +331,9 @@ void TextFile::bufferLines(std::size_t count)
         m_buffersPinned = true;
         const std::size_t start = m_readPos;
         std::size_t stop = start + end;
-        if (highBytes && isUtf8RussianText(std::string_view(m_input.data(), stop)))
+        m_linesEncoding = highBytes ? textEncoding(std::string_view(m_input.data() + start, stop - start))
+                                    : TextEncoding::Cp1251;
+        if (m_linesEncoding == TextEncoding::Utf8Russian)
             stop = convertLines(start, stop);
         m_lineBytes.reserve(stop);
         m_lineBytes.markEnd(stop);
@@ -293,7 +359,6 @@ std::size_t TextFile::convertLines(std::size_t start, std::size_t stop)
         m_unmapped.push_back({line, character.character});
     }
     m_lineBytes.scan(bytes, start, start + size, SIZE_MAX);
-    m_convertedFromUtf8 = true;
     return start + size;
 }
 
@@ -313,6 +378,26 @@ void TextFile::skipHole() noexcept
         m_fileOffset = next;
     else
         systemCalls().seek(m_fd, here, SEEK_SET);
+}
+
+std::string TextFile::firstBytes(std::size_t count) const
+{
+    requireInput();
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t read = systemCalls().readAt(m_fd, bytes.data() + done, count - done,
+                                                  static_cast<off_t>(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw EInOutError(ioErrorFromErrno(errno, IoOperation::Read));
+        if (read == 0)
+            break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 void TextFile::stopReadingAfter(std::size_t bytes) noexcept
@@ -435,66 +520,105 @@ void TextFile::write(std::int32_t value)
 void TextFile::writeLineEnd()
 {
     requireOutput();
-    append("\r\n");
-    m_lineStart = m_writeBuffer.size();
+    m_writeBuffer.append(kLineEnd);
+    writeUnit(Flush::WholeBlocks);
+    m_unitStart = m_written + m_writeBuffer.size();
+}
+
+void TextFile::writeRecord(std::initializer_list<std::string_view> lines)
+{
+    requireOutput();
+    for (const std::string_view line : lines)
+        m_writeBuffer.append(line).append(kLineEnd);
+    writeUnit(Flush::Everything);
+    m_unitStart = m_written + m_writeBuffer.size();
 }
 
 void TextFile::append(std::string_view bytes)
 {
     m_writeBuffer.append(bytes);
+    writeUnit(Flush::WholeBlocks);
+}
+
+void TextFile::writeUnit(Flush flush)
+{
     try {
-        writeBlocks(kBufferSize);
+        writeBuffered(flush);
     } catch (const EInOutError&) {
-        dropUnfinishedLine();
+        takeBackUnit();
         throw;
     }
 }
 
-void TextFile::writeBlocks(std::size_t threshold)
+void TextFile::writeBuffered(Flush flush)
 {
-    std::size_t written = 0;
-    auto consume = [this, &written] {
-        m_writeBuffer.erase(0, written);
-        m_lineStart = m_lineStart > written ? m_lineStart - written : 0;
-    };
-    while (m_writeBuffer.size() - written >= threshold && written < m_writeBuffer.size()) {
-        const std::size_t block = std::min(m_writeBuffer.size() - written, kBufferSize);
-        std::size_t done = 0;
-        while (done < block) {
-            const ssize_t count = systemCalls().write(m_fd, m_writeBuffer.data() + written + done,
-                                                      block - done);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                const int error = count < 0 ? errno : ENOSPC;
-                written += done;
-                consume();
-                throw EInOutError(ioErrorFromErrno(error, IoOperation::Write));
-            }
-            done += static_cast<std::size_t>(count);
+    if (!cutBack())
+        throw EInOutError(ioErrorFromErrno(errno, IoOperation::Write));
+    const std::size_t size = m_writeBuffer.size();
+    const std::size_t due = flush == Flush::Everything ? size : size - size % kBufferSize;
+    std::size_t done = 0;
+    while (done < due) {
+        const ssize_t count = systemCalls().write(m_fd, m_writeBuffer.data() + done, due - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : ENOSPC;
+            m_writeBuffer.erase(0, done);
+            m_written += done;
+            throw EInOutError(ioErrorFromErrno(error, IoOperation::Write));
         }
-        written += block;
+        done += static_cast<std::size_t>(count);
     }
-    consume();
+    m_writeBuffer.erase(0, done);
+    m_written += done;
 }
 
-void TextFile::dropUnfinishedLine() noexcept
+void TextFile::takeBackUnit() noexcept
 {
-    m_writeBuffer.resize(std::min(m_lineStart, m_writeBuffer.size()));
+    if (m_written <= m_unitStart) {
+        m_writeBuffer.resize(m_unitStart - m_written);
+        return;
+    }
+    // Part of the unit is on the disk already, in blocks written before the one that failed.
+    m_writeBuffer.clear();
+    m_written = m_unitStart;
+    m_cutDue = true;
+    const int error = errno;
+    cutBack(); // when this fails, the next write or the close tries again first
+    errno = error;
+}
+
+bool TextFile::cutBack() noexcept
+{
+    if (!m_cutDue)
+        return true;
+    const auto length = static_cast<off_t>(m_written);
+    if (systemCalls().truncate(m_fd, length) != 0 || systemCalls().seek(m_fd, length, SEEK_SET) != length)
+        return false;
+    m_cutDue = false;
+    return true;
 }
 
 void TextFile::close()
 {
     if (m_mode == Mode::Closed)
         throw EInOutError(kFileNotOpen);
-    if (m_mode == Mode::Output)
-        writeBlocks(1);
+    int syncError = 0;
+    if (m_mode == Mode::Output) {
+        writeBuffered(Flush::Everything);
+        if (systemCalls().sync(m_fd) != 0)
+            syncError = errno;
+    }
     const IoOperation operation = m_mode == Mode::Output ? IoOperation::Write : IoOperation::Read;
     const int fd = m_fd;
     m_fd = -1;
     closeDescriptor();
     // Don't retry close in case of EINTR: the descriptor is gone either way.
-    if (systemCalls().close(fd) != 0 && errno != EINTR)
+    const bool closed = systemCalls().close(fd) == 0 || errno == EINTR;
+    // A failed sync is not tried again: the system reports each lost write once.
+    if (syncError != 0)
+        throw EInOutError(ioErrorFromErrno(syncError, operation));
+    if (!closed)
         throw EInOutError(ioErrorFromErrno(errno, operation));
 }
 
@@ -519,10 +643,12 @@ void TextFile::closeDescriptor() noexcept
     m_stoppedAtLimit = false;
     m_sizeWhenOpened = 0;
     m_lineNumber = 1;
-    m_convertedFromUtf8 = false;
+    m_linesEncoding = TextEncoding::Cp1251;
     m_unmapped.clear();
     m_writeBuffer.clear();
-    m_lineStart = 0;
+    m_written = 0;
+    m_unitStart = 0;
+    m_cutDue = false;
 }
 
 } // namespace runtime

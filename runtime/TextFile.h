@@ -1,11 +1,13 @@
 // The runtime's buffered text file: one file read line by line or written line by line.
 #pragma once
 
+#include "runtime/Cp1251.h"
 #include "runtime/FileBuffer.h"
 #include "runtime/LineBytes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,8 @@ namespace runtime {
 // and closes the file, reporting a failure on standard error instead of throwing.
 class TextFile {
 public:
-    // Output goes to the disk in blocks of this many bytes.
+    // Lines written one by one go to the disk in blocks of this many bytes; a record goes
+    // out at once.
     static constexpr std::size_t kBufferSize = 128;
 
     TextFile() = default;
@@ -43,14 +46,16 @@ public:
     // fails with 104. A file already open is closed first.
     void reset() noexcept;
 
-    // Creates the file for writing and holds an exclusive lock on it until it is closed. An
-    // existing empty file is taken as it is; an existing file with something in it is kept
-    // as NAME.~N~, the next numbered backup, and the file is made anew. Never through a
-    // symbolic link: a name that is one is refused with 5 and its target left alone. An
-    // empty name, or one of only spaces, is refused with 3 (Invalid filename), as is one too
-    // long to have a backup; a name that is not a regular file (a FIFO, a socket, a device)
-    // with 105; a file open for reading here or locked by another program with 32. A refused
-    // name is left as it was. A file already open is closed first.
+    // Creates the file for writing, mode 0644 less the umask, and holds an exclusive lock on
+    // it until it is closed. An existing file is never written but when it is empty and
+    // this account's own: then it is taken as it is. Any other is kept as NAME.~N~, the next
+    // numbered backup, where the folder allows (else 5), and the file is made anew; only a
+    // program writing it (its exclusive lock) holds that back, with 32, never a reader's
+    // shared lock. Never through a symbolic link: a name that is one is refused with 5 and
+    // its target left alone. An empty name, or one of only spaces, is refused with 3
+    // (Invalid filename), as is one too long to have a backup; a name that is not a regular
+    // file (a FIFO, a socket, a device) with 105; a file open for reading here with 32. A
+    // refused name is left as it was. A file already open is closed first.
     void rewrite();
 
     // Reads a number: skips every byte 0..32 across lines, takes the run of bytes above 32
@@ -59,11 +64,16 @@ public:
     std::int32_t readInteger();
 
     // Reads the next `count` lines into memory at once, through the LF of the last of them
-    // (or to the end of the file), and decides on every byte read so far whether they are
-    // UTF-8 meant as Windows-1251; if so they are converted, a character the code page lacks
-    // becoming "?". Nothing after them is read but a bounded amount ahead. From here on the
-    // buffer holding them stays where it is.
+    // (or to the end of the file), and decides on those lines alone (textEncoding) whether
+    // they are UTF-8 meant as Windows-1251; if so they are converted, a character the code
+    // page lacks becoming "?". Nothing after them is read but a bounded amount ahead. From
+    // here on the buffer holding them stays where it is.
     void bufferLines(std::size_t count);
+
+    // The file's first `count` bytes (fewer when it is shorter), read again through the same
+    // descriptor without moving the reading position: the file already opened, whatever its
+    // name stands for now.
+    std::string firstBytes(std::size_t count) const;
 
     // Reads at most `bytes` of the file from the next unread byte on (none more when more are
     // held already): after them the file reads as ended.
@@ -106,21 +116,29 @@ public:
     }
 
     // Appends text or a decimal integer, and the line end CR LF. A line whose write fails
-    // is taken back out of the buffer, so a retry writes it whole and once.
+    // is taken back out, from the buffer and from the disk, so a retry writes it whole and
+    // once.
     void write(std::string_view text);
     void write(std::int32_t value);
     void writeLineEnd();
+    // Appends the lines, each ended by CR LF, as one record, and writes it out with
+    // whatever was buffered before it: once it returns, the record is in the file. When a
+    // write fails, nothing of the record stays, in the buffer or on the disk (the file is
+    // cut back to where the record began), so a retry writes it whole and once.
+    void writeRecord(std::initializer_list<std::string_view> lines);
 
-    // Writes out the buffer and closes the file; 103 when it is not open. When the buffer
-    // cannot be written the file stays open with its buffer, so nothing accepted is lost.
+    // Writes out the buffer, syncs the file to the disk and closes it; 103 when it is not
+    // open. When the buffer cannot be written the file stays open with its buffer, so
+    // nothing accepted is lost; when the sync fails the file is closed and the error thrown.
     void close();
 
     bool isOpen() const noexcept { return m_mode != Mode::Closed; }
 
     // The number, from 1, of the line in which the next unread byte stands.
     std::size_t lineNumber() const noexcept { return m_lineNumber; }
-    // Whether the lines read at once were UTF-8, converted to Windows-1251.
-    bool convertedFromUtf8() const noexcept { return m_convertedFromUtf8; }
+    // How the lines read at once were read: when UTF-8 meant as Windows-1251, converted.
+    TextEncoding linesEncoding() const noexcept { return m_linesEncoding; }
+    bool convertedFromUtf8() const noexcept { return m_linesEncoding == TextEncoding::Utf8Russian; }
 
     // A character of those lines that Windows-1251 lacks, read as "?", and its line.
     struct UnmappedCharacter {
@@ -151,15 +169,37 @@ private:
     void requireInput() const;
     void requireOutput() const;
     void append(std::string_view bytes);
-    // Writes whole blocks while at least `threshold` bytes are buffered; throws on failure.
-    void writeBlocks(std::size_t threshold);
-    void dropUnfinishedLine() noexcept;
+    // How much of the buffer goes out: whole blocks only (a line), or all of it (a record,
+    // the close).
+    enum class Flush { WholeBlocks, Everything };
+    // Writes out the buffer as `flush` says; on failure takes back the unit the bytes
+    // appended belong to and throws.
+    void writeUnit(Flush flush);
+    // Writes out the buffer as `flush` says; throws on failure, what was written counted.
+    void writeBuffered(Flush flush);
+    // Takes back everything from m_unitStart on: out of the buffer, and what of it reached
+    // the disk cut off the file.
+    void takeBackUnit() noexcept;
+    // Cuts the file back to m_written, when a cut is due; false when that fails (errno set).
+    bool cutBack() noexcept;
     // Writes out what is buffered for output, reporting a failure on standard error.
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
-    // Opens `path` for writing with `flags` added, never through a symbolic link nor blocking;
-    // throws the error of a failed opening.
-    static int openForOutput(const std::string& path, int flags);
+    // What the openings below return for a name they do not take.
+    static constexpr int kNotTaken = -1;
+    // Creates `path` new, locked for writing; kNotTaken when the name is taken. Throws the
+    // error of any other failure.
+    static int createNew(const std::string& path);
+    // Opens the file under `path` for reading, without following a link nor blocking;
+    // throws the error of a failure.
+    static int openExisting(const std::string& path);
+    // Opens the empty file `seen` at `path` for writing, locked; kNotTaken when it cannot
+    // be opened for writing or is no longer empty, with `refusal` set when another program
+    // replaced or holds it.
+    static int openOwnEmpty(const std::string& path, const struct stat& seen, int& refusal);
+    // Whether a file open for reading in this process is `file`.
+    static bool isOpenForReadingHere(const struct stat& file);
+    [[noreturn]] static void throwOpenError(const std::string& path, int error);
     // Moves the file that `heldFd` holds locked, `held` its status, from `path` to its next
     // numbered backup, closes `heldFd` and returns a new file at `path`, locked.
     static int replaceKeepingBackup(const std::string& path, int heldFd, const struct stat& held);
@@ -192,12 +232,17 @@ private:
     // The size fstat gave at opening: no more room than that is made at once.
     std::size_t m_sizeWhenOpened = 0;
     std::size_t m_lineNumber = 1;
-    bool m_convertedFromUtf8 = false;
+    TextEncoding m_linesEncoding = TextEncoding::Cp1251;
     std::vector<UnmappedCharacter> m_unmapped;
 
+    // The bytes after the first m_written bytes of the file, not yet written.
     std::string m_writeBuffer;
-    // Where in m_writeBuffer the line not yet ended begins.
-    std::size_t m_lineStart = 0;
+    std::size_t m_written = 0;
+    // The file offset where the unit being written begins: the line not yet ended, or the
+    // record being written; what is before it is accepted.
+    std::size_t m_unitStart = 0;
+    // Set when bytes past m_written, of a unit taken back, may still be in the file.
+    bool m_cutDue = false;
 };
 
 } // namespace runtime

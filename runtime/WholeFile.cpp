@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <random>
+#include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,16 @@ int NewFile::write(std::string_view bytes)
 
 int NewFile::commit()
 {
+    return finish(0);
+}
+
+int NewFile::commitAsNew()
+{
+    return finish(RENAME_NOREPLACE);
+}
+
+int NewFile::finish(unsigned int renameFlags)
+{
     if (m_error != 0)
         return m_error;
     if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
@@ -156,7 +167,7 @@ int NewFile::commit()
     m_fd = -1;
     if (::close(fd) != 0)
         return fail(errno);
-    if (::renameat(m_folder, m_temporary.c_str(), m_folder, m_target.c_str()) != 0)
+    if (::renameat2(m_folder, m_temporary.c_str(), m_folder, m_target.c_str(), renameFlags) != 0)
         return fail(errno);
     m_committed = true;
     // The new name itself on the disk too; a file system that cannot is no failure.

@@ -35,8 +35,12 @@ public:
     // Flushes the file to the disk and renames it over the target: readers see the old
     // file or the new one whole. 0 or the errno; after a failure nothing is left behind.
     int commit();
+    // The same, but only where the target's name is free: EEXIST, with nothing left behind,
+    // when a file of that name is there by then.
+    int commitAsNew();
 
 private:
+    int finish(unsigned int renameFlags);
     int fail(int error);
     void discard() noexcept;
 

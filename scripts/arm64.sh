@@ -33,9 +33,10 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
 
-# The suites run here, each a GoogleTest executable labelled with its name; the program
-# itself, and the quiz that the quiz's suite takes as a second user.
-suites="runtime_tests quiz_tests check_tests journal_tests journal_quiz_tests"
+# The suites run here, each a GoogleTest executable labelled with its name (the checker's
+# runs of the built program among them); the program itself, and the quiz that the quiz's
+# suite takes as a second user.
+suites="runtime_tests quiz_tests check_tests checker_program_tests journal_tests journal_quiz_tests"
 
 logs=$(mktemp -d)
 folder=$(mktemp -d)

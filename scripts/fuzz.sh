@@ -9,12 +9,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 # Each target and its seeds: test files, results files (the first line names the file),
-# launcher arguments. The folder reader makes its folders from any bytes: results files do.
+# launcher arguments, the exam protocol's lines and replies. The folder reader makes its
+# folders from any bytes: results files do.
 targets="load_test_fuzzer:fuzz/corpus/tests
 checker_fuzzer:fuzz/corpus/tests examples
 results_file_fuzzer:fuzz/corpus/results
 folder_reader_fuzzer:fuzz/corpus/results
-launcher_quoting_fuzzer:fuzz/corpus/launcher"
+launcher_quoting_fuzzer:fuzz/corpus/launcher
+exam_protocol_fuzzer:fuzz/corpus/exam"
 count=$(printf '%s\n' "$targets" | wc -l)
 each=$((seconds / count))
 [ "$each" -ge 1 ] || each=1

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Checks the sources against .clang-format (their layout) and .clang-tidy (bugprone and
-# performance checks). clang-tidy compiles each file as build/ does (build/compile_commands.json),
+# Checks the includes against the layers' arrows (scripts/check-layers.py), the sources against
+# .clang-format (their layout) and .clang-tidy (bugprone and performance checks). clang-tidy compiles each file as build/ does (build/compile_commands.json),
 # and the fuzz targets as build-fuzz/ does when they were configured; several files at a time,
 # one per core.
 # Run it after a build: ./scripts/lint.sh (LINT_JOBS=N: N files at a time)
@@ -31,7 +31,10 @@ print("\n".join(sorted(tracked & compiled(sys.argv[1]) - done)))' "$@" \
     grep -v '^[0-9]* warnings\{0,1\} generated\.$' "$log" || true
 }
 
-# The layout first: it takes seconds. A file laid out otherwise is named at its first difference.
+# The layers' arrows first: an include no arrow allows is named with the arrow it breaks.
+python3 scripts/check-layers.py || status=1
+
+# The layout: it takes seconds. A file laid out otherwise is named at its first difference.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror --ferror-limit=1 || status=1
 
 tidy build

@@ -2,6 +2,8 @@
 # Installs what is missing (Debian packages) and builds Znanimetr in build/, then:
 #   run      starts it in build/run/ with copies of the sample tests; installs only what
 #            building and running need;
+#   build    the steps of run without the window: installs the same, builds the program,
+#            needs no display;
 #   test     runs every test: the suite, the suite again built with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, and a minute of fuzzing; ends with one line,
 #            "N passed, M failed", and a non-zero status when anything failed;
@@ -11,9 +13,9 @@ set -eu
 cd "$(dirname "$0")/.."
 mode=${1:-run}
 case "$mode" in
-run | test | package) ;;
+run | build | test | package) ;;
 *)
-    echo "usage: $0 [run|test|package]" >&2
+    echo "usage: $0 [run|build|test|package]" >&2
     exit 2
     ;;
 esac
@@ -32,20 +34,22 @@ fi
 #   test     only the tests, the benchmarks, the sanitizer build, the fuzzing and the checks:
 #            test frameworks, X and Wayland servers and the tools that drive the program,
 #            validators, linters, readers of what it writes.
-build_packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xinput-dev libxlsxwriter-dev"
+build_packages="cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libxcb-xinput-dev libxlsxwriter-dev \
+zlib1g-dev"
 run_packages="fonts-liberation fonts-urw-base35 qt6-translations-l10n qt6-wayland xdg-utils"
 package_packages="dpkg-dev file"
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
 libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl clang-format \
-clang-tidy locales"
+clang-tidy locales \
+debootstrap"
 # Also only for the tests: the build for 64-bit ARM and its run under an emulator
 # (scripts/arm64.sh), the cross compiler and the arm64 libraries beside the machine's own.
 arm64_test_packages="g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 libgl-dev:arm64 libxcb1-dev:arm64 \
 libxcb-xinput-dev:arm64 libxlsxwriter-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64"
 
 case "$mode" in
-run) packages="$build_packages $run_packages" ;;
+run | build) packages="$build_packages $run_packages" ;;
 package) packages="$build_packages $run_packages $package_packages" ;;
 test) packages="$build_packages $run_packages $package_packages $test_packages $arm64_test_packages" ;;
 esac
@@ -67,11 +71,13 @@ if [ -n "$missing" ]; then
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 fi
+echo "$0 $mode: the packages are installed"
 
 case "$mode" in
-run)
+run | build)
     cmake --preset default
     cmake --build build -j "$(nproc)" --target znanimetr
+    [ "$mode" = run ] || exit 0
     # Results files land beside the copies, never in the source tree.
     mkdir -p build/run
     cp examples/*.txt build/run/

@@ -34,6 +34,17 @@ count_step()
     fi
 }
 
+# A step that may be unable to run on this machine: its exit status $1, 77 when it could not
+# run, which counts as skipped.
+count_step_or_skip()
+{
+    if [ "$1" -eq 77 ]; then
+        skipped=$((skipped + 1))
+    else
+        count_step "$1"
+    fi
+}
+
 # The counts of an earlier closing line, the last line of the file $1.
 count_closing_line()
 {

@@ -1,6 +1,7 @@
 #include "vcl/Events.h"
 
 #include "vcl/Dialogs.h"
+#include "vcl/TApplication.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,6 +20,8 @@ void callEvent(const std::function<void()>& handler) noexcept
         } catch (...) {
             std::fprintf(stderr, "znanimetr: %s\n", error.what());
         }
+        if (Application && Application->isFatal(error))
+            Application->terminate(1);
     } catch (...) {
         std::fprintf(stderr, "znanimetr: unknown exception in an event handler\n");
     }

@@ -22,7 +22,8 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
-// Runs a handler; an exception it throws is reported by reportException (EAbort silently).
+// Runs a handler; an exception it throws is reported by reportException (EAbort silently), and
+// one the application takes for fatal then terminates it (TApplication::setFatalErrors).
 void callEvent(const std::function<void()>& handler) noexcept;
 
 // Calls `event` with `sender` through callEvent, if it is set.

@@ -1,5 +1,7 @@
 #include "vcl/InputLog.h"
 
+#include "vcl/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,6 +16,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vcl {
 namespace {
@@ -191,20 +195,22 @@ void startInputLog()
     const char* path = std::getenv("ZNANIMETR_INPUT_LOG");
     if (!path || !*path || g_log)
         return;
-    g_log = std::fopen(path, "we");
+    // A new file of this user's alone: never one already there, nor through a link, which
+    // would send the log into (and cut short) whatever the name points at.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    g_log = fd < 0 ? nullptr : ::fdopen(fd, "w");
     if (!g_log) {
         std::perror("znanimetr: ZNANIMETR_INPUT_LOG");
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
     g_clock.start();
     writeLine("log started, platform %s", qPrintable(QGuiApplication::platformName()));
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection, &xcb_input_id);
-    static X11InputLog filter(xinput && xinput->present ? xinput->major_opcode : -1,
-                              xkbFirstEvent(connection));
+    static X11InputLog filter(xinputOpcode(connection), xkbFirstEvent(connection));
     qGuiApp->installNativeEventFilter(&filter);
 }
 

@@ -10,8 +10,10 @@ class QObject;
 
 namespace vcl {
 
-// Opens the log named by ZNANIMETR_INPUT_LOG, if set, and starts recording the X server's
-// input when the platform is X11. Call once the Qt application exists.
+// Creates the log named by ZNANIMETR_INPUT_LOG, if set, as a new file only its user may
+// read (a name already there, a link among them, is refused on standard error), and starts
+// recording the X server's input when the platform is X11. Call once the Qt application
+// exists.
 void startInputLog();
 
 // Whether a log is being written.

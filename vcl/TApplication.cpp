@@ -65,7 +65,7 @@ TApplication::~TApplication()
     Application = nullptr;
 }
 
-void TApplication::initialize()
+void TApplication::initialize(OnSignal onSignal)
 {
     // Never setApplicationDisplayName: it would be appended to every window title.
     QCoreApplication::setApplicationName(QString::fromStdString(applicationTitle()));
@@ -73,6 +73,8 @@ void TApplication::initialize()
     // The last filter installed sees the X server's events first: the log, as they came.
     startInputLog();
 
+    if (onSignal == OnSignal::EndAtOnce) // the signals' own default: the program ends
+        return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0) {
         std::perror("znanimetr: socketpair");
         return;
@@ -97,13 +99,14 @@ int TApplication::run()
         return 0;
     m_forms.front()->show();
     QApplication::exec();
-    return 0;
+    return m_exitCode;
 }
 
-void TApplication::terminate()
+void TApplication::terminate(int exitCode)
 {
     m_terminated = true;
-    QCoreApplication::exit(0);
+    m_exitCode = exitCode;
+    QCoreApplication::exit(exitCode);
 }
 
 } // namespace vcl

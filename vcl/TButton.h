@@ -18,8 +18,8 @@ public:
 
     // Clicks the button as the user would: OnClick if it is enabled.
     void click();
-    // The default button is clicked by Enter wherever the focus is in the keyboard-only
-    // mode of its form.
+    // The form's default button: the one its key hook may click for Enter wherever the focus
+    // is (the quiz's keyboard-only mode does).
     void setDefault(bool isDefault);
 
     bool canFocus() const override { return true; }

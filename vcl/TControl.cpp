@@ -48,7 +48,7 @@ bool TControl::hasFocus() const
 
 void TControl::paintFocusFrame() const
 {
-    if (!m_owner.keyboardOnly() || !m_widget->hasFocus())
+    if (!m_owner.focusFrames() || !m_widget->hasFocus())
         return;
     constexpr int kWidth = 2;
     QPainter painter(m_widget);

@@ -2,9 +2,7 @@
 
 #include "vcl/InputLog.h"
 #include "vcl/QtConvert.h"
-#include "vcl/TButton.h"
 #include "vcl/TControl.h"
-#include "vcl/TRadioButton.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -223,51 +221,12 @@ TControl* TForm::nextControl(TControl& from, bool forward, Predicate accept) con
     return nullptr;
 }
 
-bool TForm::keyboardOnlyKey(TControl* current, const QKeyEvent& event)
-{
-    const int key = event.key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (m_defaultButton && m_defaultButton->visible() && m_defaultButton->enabled())
-            m_defaultButton->click();
-        return m_defaultButton != nullptr;
-    }
-    std::vector<TRadioButton*> radios;
-    for (TControl* control : controlsInTabOrder()) {
-        auto* radio = dynamic_cast<TRadioButton*>(control);
-        if (radio && radio->visible() && radio->enabled())
-            radios.push_back(radio);
-    }
-    TRadioButton* reached = nullptr;
-    if (key >= Qt::Key_1 && key <= Qt::Key_9 && !(event.modifiers() & ~Qt::KeypadModifier)) {
-        const auto place = static_cast<std::size_t>(key - Qt::Key_1);
-        if (place >= radios.size())
-            return true;
-        reached = radios[place];
-    } else if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        if (radios.empty())
-            return true;
-        const bool down = key == Qt::Key_Down;
-        const auto at = std::find(radios.begin(), radios.end(), current);
-        if (at == radios.end())
-            reached = down ? radios.front() : radios.back();
-        else if (down)
-            reached = std::next(at) == radios.end() ? radios.front() : *std::next(at);
-        else
-            reached = at == radios.begin() ? radios.back() : *std::prev(at);
-    } else {
-        return false;
-    }
-    reached->setFocus();
-    reached->selectByArrowKey();
-    return true;
-}
-
 bool TForm::keyPressed(QObject* target, const QKeyEvent& event)
 {
     const int key = event.key();
     if (key == Qt::Key_Escape || key == Qt::Key_F1)
         return true;
-    if (m_keyboardOnly && keyboardOnlyKey(controlOf(target), event))
+    if (m_keyHook && m_keyHook(controlOf(target), event))
         return true;
     const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
     const bool forwardArrow = key == Qt::Key_Down || key == Qt::Key_Right;

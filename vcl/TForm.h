@@ -2,17 +2,15 @@
 // controls, with scroll bars when the window is made smaller. It raises OnActivate the
 // first time it becomes the active window, and OnClick for a left click on its bare area.
 // The keyboard moves among its controls: Tab among the tab stops, arrow keys to the next
-// or previous visible, enabled control in tab order, wrapping around.
-//
-// The keyboard-only mode, for people who cannot use a mouse: Up and Down move among the
-// visible radio buttons and check the one they reach, a digit n checks the n-th of them,
-// Enter anywhere clicks the default button, and the focused control wears a frame that
-// shows at once.
+// or previous visible, enabled control in tab order, wrapping around. A key hook takes keys
+// before that (a mode of the form's own, such as the quiz's keyboard-only mode), and focus
+// frames make the focused control wear a frame that shows at once.
 #pragma once
 
 #include "vcl/Events.h"
 #include "vcl/Graphics.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,10 +58,18 @@ public:
     // Leaves the focus with the form itself, so that no control has it.
     void focusNoControl();
 
-    void setKeyboardOnly(bool keyboardOnly) { m_keyboardOnly = keyboardOnly; }
-    bool keyboardOnly() const noexcept { return m_keyboardOnly; }
-    // The button that Enter clicks wherever the focus is (TButton::setDefault); none at first.
+    // Keys offered before the form's own: the hook is given the control with the key (none
+    // when it is not one of the form's) and the key, and returns whether it took it.
+    using KeyHook = std::function<bool(TControl* current, const QKeyEvent& event)>;
+    void setKeyHook(KeyHook hook) { m_keyHook = std::move(hook); }
+    // Whether the focused control wears a frame that shows at once; not at first.
+    void setFocusFrames(bool shown) { m_focusFrames = shown; }
+    bool focusFrames() const noexcept { return m_focusFrames; }
+    // The button that Enter clicks (TButton::setDefault); none at first.
     void setDefaultButton(TButton* button) { m_defaultButton = button; }
+    TButton* defaultButton() const noexcept { return m_defaultButton; }
+    // The controls that can take the focus, in tab order.
+    std::vector<TControl*> controlsInTabOrder() const;
 
     // Width and height of the window frame: the designed outer size less the client area.
     static constexpr int kFrameWidth = 16;
@@ -75,10 +81,7 @@ private:
     void activated();
     // Returns whether the key was taken.
     bool keyPressed(QObject* target, const QKeyEvent& event);
-    // The keys of the keyboard-only mode; returns whether the key was taken.
-    bool keyboardOnlyKey(TControl* current, const QKeyEvent& event);
     TControl* controlOf(QObject* widget) const;
-    std::vector<TControl*> controlsInTabOrder() const;
     // The next control after `from` (forward or back, wrapping) for which `accept` holds.
     template <class Predicate>
     TControl* nextControl(TControl& from, bool forward, Predicate accept) const;
@@ -89,7 +92,8 @@ private:
     QObject* m_events;
     std::vector<TControl*> m_controls;
     bool m_activated = false;
-    bool m_keyboardOnly = false;
+    KeyHook m_keyHook;
+    bool m_focusFrames = false;
     TButton* m_defaultButton = nullptr;
 };
 

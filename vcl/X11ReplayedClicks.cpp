@@ -1,5 +1,7 @@
 #include "vcl/X11ReplayedClicks.h"
 
+#include "vcl/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -92,15 +94,11 @@ private:
 
 void keepReplayedClicksWhereTheyWere()
 {
-    // Other platforms (offscreen, minimal, Wayland) may still answer for X11 with no
-    // connection of their own.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
+    xcb_connection_t* connection = x11Connection();
+    const int opcode = connection ? xinputOpcode(connection) : -1;
+    if (opcode < 0)
         return;
-    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(x11->connection(), &xcb_input_id);
-    if (!xinput || !xinput->present)
-        return;
-    static ClickWhereReported filter(xinput->major_opcode);
+    static ClickWhereReported filter(opcode);
     qGuiApp->installNativeEventFilter(&filter);
 }
 

@@ -1,7 +1,8 @@
 // Form1 for pupils who cannot use a mouse: after each new question the focus is on the first
 // answer, unchecked and framed; Up and Down move among the answers and check the one they
 // reach, Space checks the focused one, the digits 1-4 check the answer in that place, and
-// Enter, once an answer is chosen, does what a click on Button1 does.
+// Enter, once an answer is chosen, does what a click on Button1 does; the focused control
+// wears a frame that shows at once. The keys are the form's key hook (vcl::TForm::setKeyHook).
 #pragma once
 
 #include "quiz/Unit1.h"

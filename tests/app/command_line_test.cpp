@@ -1,6 +1,7 @@
 // The command line, every command: the arguments, and the request they make or the usage
 // error they get; then the form of a usage error as the program prints it.
 #include "app/CommandLine.h"
+#include "app/Overloaded.h"
 
 #include <gtest/gtest.h>
 
@@ -35,33 +36,40 @@ std::string orNone(const std::optional<std::string>& value)
     return value ? "«" + *value + "»" : "-";
 }
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Spelled out for clang before 17, which deduces no aggregate's arguments (clang-tidy).
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+// Qt's options as a request holds them.
+std::string qt(const std::vector<std::string>& options)
+{
+    return options.empty() ? "" : " qt " + list(options);
+}
 
 // A request as one line: its kind and what it holds.
 std::string describe(const app::Request& request)
 {
     return std::visit(
-        Overloaded{
+        app::Overloaded{
             [](const app::UsageError& error) { return "usage: " + error.message; },
             [](const app::TextRequest& text) { return "text: " + text.text.substr(0, text.text.find('\n')); },
-            [](const app::QuizStart&) { return std::string("quiz"); },
+            [](const app::QuizRequest& quiz) {
+                return "quiz: test " + orNone(quiz.test) + (quiz.keyboardOnly ? " keyboard" : "")
+                       + qt(quiz.qtOptions);
+            },
+            [](const app::ExamRequest& exam) {
+                return "exam: «" + exam.test + "» «" + exam.className + "»"
+                       + (exam.keyboardOnly ? " keyboard" : "") + qt(exam.qtOptions);
+            },
             [](const app::CheckRequest& check) { return "check: " + list(check.files); },
             [](const app::CheckWindowRequest& check) { return "check-window: " + list(check.files); },
             [](const launcher::LauncherRequest& launcher) {
                 return "launcher: «" + launcher.test + "» «" + launcher.resultsFolder + "» title "
-                       + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "");
+                       + orNone(launcher.title) + (launcher.keyboardOnly ? " keyboard" : "")
+                       + (launcher.exam ? " exam" : "");
             },
             [](const journal::JournalRequest& journal) {
                 return "journal: «" + journal.folder + "» test " + orNone(journal.testFile) + " output "
                        + orNone(journal.outputBase);
             },
             [](const app::JournalWindowRequest&) { return std::string("journal-window"); },
+            [](const app::ExamListRequest&) { return std::string("exam-list"); },
         },
         request);
 }
@@ -94,16 +102,31 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--journal res --output --help", kHelp},
     Case{"--check -- --help", "check: «--help»"},
     Case{"--frobnicate --help", kHelp},
-    // The quiz: its arguments wait for Qt; only unknown options of two dashes are told now.
-    Case{"", "quiz"},
-    Case{"geografiya.txt", "quiz"},
-    Case{"-platform offscreen geografiya.txt", "quiz"},
+    // The quiz: read whole before Qt starts; Qt's own options (one dash) kept for Qt.
+    Case{"", "quiz: test -"},
+    Case{"geografiya.txt", "quiz: test «geografiya.txt»"},
+    Case{"-- -geografiya.txt", "quiz: test «-geografiya.txt»"},
+    Case{"a.txt b.txt", "usage: лишний аргумент «b.txt»"},
+    Case{"--accessible", "quiz: test - keyboard"},
+    Case{"geografiya.txt --accessible", "quiz: test «geografiya.txt» keyboard"},
+    Case{"--accessible geografiya.txt", "quiz: test «geografiya.txt» keyboard"},
+    Case{"--accessible=yes", "usage: у --accessible не бывает значения"},
+    Case{"-- --accessible", "quiz: test «--accessible»"},
+    Case{"-x", "usage: неизвестный параметр «-x»"},
     Case{"--frobnicate", "usage: неизвестный параметр «--frobnicate»"},
     Case{"--platform=offscreen", "usage: неизвестный параметр «--platform»"},
     Case{"geografiya.txt --frobnicate", "usage: неизвестный параметр «--frobnicate»"},
-    Case{"-- --frobnicate", "quiz"},
-    Case{"--accessible geografiya.txt", "quiz"},
-    Case{"--accessible=yes", "quiz"},
+    Case{"-- --frobnicate", "quiz: test «--frobnicate»"},
+    // Qt's own options: as given, each with its value, and nothing else.
+    Case{"-platform offscreen geografiya.txt", "quiz: test «geografiya.txt» qt «-platform» «offscreen»"},
+    Case{"geografiya.txt -style=fusion -reverse", "quiz: test «geografiya.txt» qt «-style=fusion» «-reverse»"},
+    Case{"-display :7 -geometry 640x480 --accessible", "quiz: test - keyboard qt «-display» «:7» «-geometry» «640x480»"},
+    Case{"-stylesheet a.qss -qwindowtitle Тест -nograb", "quiz: test - qt «-stylesheet» «a.qss» «-qwindowtitle» «Тест» «-nograb»"},
+    Case{"-platform -reverse", "quiz: test - qt «-platform» «-reverse»"},
+    Case{"geografiya.txt -platform", "usage: после -platform нужно значение"},
+    Case{"-platform=offscreen", "usage: неизвестный параметр «-platform=offscreen»"},
+    Case{"-reverse=1", "usage: неизвестный параметр «-reverse=1»"},
+    Case{"-- -reverse", "quiz: test «-reverse»"},
     // --check
     Case{"--check a.txt b.txt", "check: «a.txt» «b.txt»"},
     Case{"--check", "usage: --check: не указан файл теста"},
@@ -113,10 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--check -- -x.txt", "check: «-x.txt»"},
     Case{"--check - x.txt", "check: «-» «x.txt»"},
     Case{"--check --", "usage: --check: не указан файл теста"},
+    Case{"--check -platform offscreen x.txt", "usage: --check: неизвестный параметр «-platform»"},
     // --check-window
     Case{"--check-window", "check-window: "},
     Case{"--check-window a.txt -- -b.txt", "check-window: «a.txt» «-b.txt»"},
     Case{"--check-window --all", "usage: --check-window: неизвестный параметр «--all»"},
+    // --exam
+    Case{"--exam geo.txt 5А", "exam: «geo.txt» «5А»"},
+    Case{"--exam --accessible geo.txt 5А", "exam: «geo.txt» «5А» keyboard"},
+    Case{"--exam geo.txt 5А --accessible", "exam: «geo.txt» «5А» keyboard"},
+    Case{"--exam -- -geo.txt 5А", "exam: «-geo.txt» «5А»"},
+    Case{"--exam", "usage: --exam: не указан тест"},
+    Case{"--exam geo.txt", "usage: --exam: не указан класс"},
+    Case{"--exam a b c", "usage: --exam: лишний аргумент «c»"},
+    Case{"--exam a b --accessible=1", "usage: --exam: у --accessible не бывает значения"},
+    Case{"--exam a b --platform offscreen", "usage: --exam: неизвестный параметр «--platform»"},
+    Case{"--exam a b -platform offscreen", "exam: «a» «b» qt «-platform» «offscreen»"},
+    Case{"--exam a -style", "usage: --exam: после -style нужно значение"},
     // --launcher
     Case{"--launcher geo.txt res", "launcher: «geo.txt» «res» title -"},
     Case{"--launcher geo.txt res --title 5А", "launcher: «geo.txt» «res» title «5А»"},
@@ -130,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     Case{"--launcher a b c", "usage: --launcher: лишний аргумент «c»"},
     Case{"--launcher a b --title", "usage: --launcher: после --title нужно значение"},
     Case{"--launcher a b --colour red", "usage: --launcher: неизвестный параметр «--colour»"},
+    // --launcher --exam: the folder's place holds the class's name
+    Case{"--launcher geo.txt 7Б --exam", "launcher: «geo.txt» «7Б» title - exam"},
+    Case{"--launcher --exam geo.txt 7Б --title 5А --accessible", "launcher: «geo.txt» «7Б» title «5А» keyboard exam"},
+    Case{"--launcher geo.txt --exam", "usage: --launcher: не указана папка результатов"},
+    Case{"--launcher geo.txt 7Б --exam=yes", "usage: --launcher: у --exam не бывает значения"},
+    Case{"--launcher geo.txt 7Б 7В --exam", "usage: --launcher: лишний аргумент «7В»"},
+    Case{"--exam-list --launcher geo.txt 7Б", "usage: --exam-list: неизвестный параметр «--launcher»"},
     // --journal
     Case{"--journal res", "journal: «res» test - output -"},
     Case{"--journal res --test geo.txt --output out", "journal: «res» test «geo.txt» output «out»"},
@@ -144,34 +187,12 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLine, testing::Values(
     // --journal-window
     Case{"--journal-window", "journal-window"},
     Case{"--journal-window res", "usage: --journal-window: лишний аргумент «res»"},
-    Case{"--journal-window --test=x", "usage: --journal-window: неизвестный параметр «--test»"}));
+    Case{"--journal-window --test=x", "usage: --journal-window: неизвестный параметр «--test»"},
+    // --exam-list
+    Case{"--exam-list", "exam-list"},
+    Case{"--exam-list 7Б", "usage: --exam-list: лишний аргумент «7Б»"},
+    Case{"--exam-list --all", "usage: --exam-list: неизвестный параметр «--all»"}));
 // clang-format on
-
-std::string describeQuiz(const std::vector<std::string>& arguments)
-{
-    const auto parsed = app::parseQuizArguments(arguments);
-    if (const auto* error = std::get_if<app::UsageError>(&parsed))
-        return "usage: " + error->message;
-    const auto& quiz = std::get<app::QuizRequest>(parsed);
-    return "quiz: test " + orNone(quiz.test) + (quiz.keyboardOnly ? " keyboard" : "");
-}
-
-TEST(CommandLine, TheQuizReadsWhatQtLeavesIt)
-{
-    const Case table[] = {
-        {"", "quiz: test -"},
-        {"geografiya.txt", "quiz: test «geografiya.txt»"},
-        {"-- -geografiya.txt", "quiz: test «-geografiya.txt»"},
-        {"a.txt b.txt", "usage: лишний аргумент «b.txt»"},
-        {"--accessible", "quiz: test - keyboard"},
-        {"geografiya.txt --accessible", "quiz: test «geografiya.txt» keyboard"},
-        {"--accessible=yes", "usage: у --accessible не бывает значения"},
-        {"-- --accessible", "quiz: test «--accessible»"},
-        {"-x", "usage: неизвестный параметр «-x»"},
-    };
-    for (const Case& row : table)
-        EXPECT_EQ(describeQuiz(split(row.arguments)), row.request) << row.arguments;
-}
 
 TEST(CommandLine, ANameNeedNotBeUtf8)
 {
@@ -205,12 +226,32 @@ Printed runProgram(const std::string& arguments)
 TEST(CommandLine, EveryUsageErrorIsToldTheSameWay)
 {
     for (const char* arguments : {"--frobnicate", "--check", "--check-window --all", "--launcher a b c",
-                                  "--journal -x", "--journal-window res"}) {
+                                  "--exam a", "--journal -x", "--journal-window res", "--exam-list x"}) {
         const Printed printed = runProgram(arguments);
         EXPECT_EQ(printed.status, 2) << arguments;
         EXPECT_EQ(printed.output.rfind("znanimetr: ", 0), 0u) << printed.output;
         EXPECT_TRUE(printed.output.ends_with("\nПодробнее: znanimetr --help\n")) << printed.output;
         EXPECT_EQ(std::count(printed.output.begin(), printed.output.end(), '\n'), 2) << printed.output;
+    }
+}
+
+// The quiz's and the exam's own arguments are read before Qt starts: with no display to
+// open, a usage error is told as it is with one, not lost in Qt's failure to connect.
+TEST(CommandLine, AUsageErrorNeedsNoDisplay)
+{
+    const Case table[] = {
+        {"--accessible=1", "znanimetr: у --accessible не бывает значения\n"},
+        {"a.txt b.txt", "znanimetr: лишний аргумент «b.txt»\n"},
+        {"-x", "znanimetr: неизвестный параметр «-x»\n"},
+        {"a.txt -platform", "znanimetr: после -platform нужно значение\n"},
+        {"--exam geo.txt 5А --accessible=1", "znanimetr: --exam: у --accessible не бывает значения\n"},
+        {"--exam geo.txt", "znanimetr: --exam: не указан класс\n"},
+    };
+    for (const Case& row : table) {
+        const Printed printed = runProgram(row.arguments);
+        EXPECT_EQ(printed.status, 2) << row.arguments;
+        EXPECT_EQ(printed.output, std::string(row.request) + "Подробнее: znanimetr --help\n")
+            << row.arguments;
     }
 }
 

@@ -11,6 +11,8 @@ import subprocess
 import sys
 import unittest
 
+import progress
+
 ARGS = None
 
 # Short runs: the figures are not looked at, only the shape of the output.
@@ -18,7 +20,7 @@ QUICK = "--benchmark_min_time=0.01"
 
 
 def run(program, *arguments):
-    return subprocess.run([program, QUICK, *arguments], capture_output=True, text=True, timeout=120, check=True)
+    return progress.run([program, QUICK, *arguments], capture_output=True, text=True, check=True)
 
 
 class JsonIsAllOfStdout(unittest.TestCase):

@@ -36,6 +36,10 @@ const auto kBaikal = block("Самое глубокое озеро мира —"
 const auto kOcean = block("Какой океан омывает Россию с севера?", "Северный Ледовитый", "Тихий",
                           "Атлантический", "Индийский");
 
+// A test of formulas and Latin letters, without a Russian word.
+const auto kSine = block("sin 30° = ?", "1/2", "√3/2", "1", "0");
+const auto kSum = block("2 + 2 = ?", "4", "3", "5", "22");
+
 // `bytes` with the byte `marker` replaced by `byte`.
 std::string withByte(std::string bytes, char marker, char byte)
 {
@@ -259,12 +263,10 @@ std::vector<Fixture> makeFixtures()
          cp1251Lines(test({"", "  $3 вопроса в тесте", "", "2 из них задать"}, {kMoscow, kBaikal, kOcean})), {}, 0},
         {"good-ampersands.txt",
          cp1251Lines(test({"2", "1"}, {block("Что значит «&&» в тексте?", "Знак «&&»", "И", "Или", "Не"), kOcean})), {}, 0},
-        // Windows-1251 whose only non-ASCII bytes happen to be valid UTF-8 ("±" and "Ж").
-        {"good-cp1251-valid-as-utf8.txt",
-         cp1251Lines(test({"3", "2"}, {block("Voltage?", "220В±5", "110", "380", "12"), block("Tank?", "Р–1", "T-34", "KV-1", "IS-2"),
-                                       block("Mass?", "5 kg", "1 kg", "2 kg", "3 kg")})),
-         {}, 0},
         {"good-lf.txt", utf8Lines({"2", "1", "q", "a", "b", "c", "d", "Q", "A", "B", "C", "D"}), {}, 0},
+        // The words after the counts decide nothing: UTF-8 blocks under Windows-1251 counts.
+        {"good-utf8-counted-in-cp1251-words.txt",
+         cp1251Lines({"3 вопроса", "2 задать"}) + utf8Lines(test({}, {kMoscow, kBaikal, kOcean})), {}, 0},
 
         // Errors.
         {"not-a-number.txt", cp1251Lines(test({"три", "2"}, {kMoscow, kBaikal, kOcean})),
@@ -305,6 +307,17 @@ std::vector<Fixture> makeFixtures()
          {{8, D::NotInCp1251}, {8, D::NotInCp1251}, {11, D::NotInCp1251}}, 0},
         {"utf8-check-mark.txt", utf8Lines(test({"3", "2"}, {block("Верно ли, что 2 + 2 = 4? ✓", "Да", "Нет", "Не знаю", "Иногда"), kBaikal, kOcean})),
          {{3, D::NotInCp1251}}, 0},
+        // Windows-1251 without a Russian word whose only non-ASCII bytes happen to be valid
+        // UTF-8 ("±" and "Ж"): read byte for byte, as it was meant, but warned of all the same,
+        // since the same bytes are what a test of formulas saved in UTF-8 holds.
+        {"cp1251-valid-as-utf8.txt",
+         cp1251Lines(test({"3", "2"}, {block("Voltage?", "220В±5", "110", "380", "12"), block("Tank?", "Р–1", "T-34", "KV-1", "IS-2"),
+                                       block("Mass?", "5 kg", "1 kg", "2 kg", "3 kg")})),
+         {{4, D::Utf8WithoutRussian}}, 0},
+        {"utf8-formulas.txt", utf8Lines(test({"2", "1"}, {kSine, kSum})),
+         {{3, D::Utf8WithoutRussian}}, 0},
+        {"utf8-formulas-counted-in-words.txt", utf8Lines(test({"2 вопроса", "1 задать"}, {kSine, kSum})),
+         {{3, D::Utf8WithoutRussian}}, 0},
         {"more-blocks.txt", cp1251Lines(test({"2", "1"}, {kMoscow, kBaikal, kOcean})),
          {{13, D::LinesAfterLastBlock}}, 0},
         {"same-question.txt", cp1251Lines(test({"3", "2"}, {kMoscow, kBaikal, block("Столица России —", "Москва")})),

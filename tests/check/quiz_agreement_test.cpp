@@ -2,7 +2,7 @@
 // quiz through the handlers, shows each of its questions with its four answers as they
 // stand in the file.
 #include "check/TestChecker.h"
-#include "quiz/QuestionCaption.h"
+#include "quiz/core/QuestionCaption.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Random.h"
 #include "tests/check/Fixtures.h"
@@ -16,12 +16,10 @@ namespace {
 using testing_support::QuizDriver;
 
 // The question blocks of a good test file, read plainly: the lines after the two counts (and
-// the blank lines before them), five to a block, UTF-8 taken as the Windows-1251 it holds
-// (a character it lacks as "?").
-std::vector<std::vector<std::string>> blocksOf(std::string bytes)
+// the blank lines before them), five to a block; when those lines are Russian UTF-8, taken
+// as the Windows-1251 they hold (a character it lacks as "?").
+std::vector<std::vector<std::string>> blocksOf(const std::string& bytes)
 {
-    if (runtime::isUtf8RussianText(bytes))
-        bytes = runtime::utf8ToCp1251(bytes);
     std::vector<std::string> lines;
     std::string line;
     for (char c : bytes) {
@@ -36,6 +34,13 @@ std::vector<std::vector<std::string>> blocksOf(std::string bytes)
     for (int count = 0; count < 2; ++first) {
         if (lines[first].find_first_not_of(" \t") != std::string::npos)
             ++count;
+    }
+    std::string blockLines;
+    for (std::size_t i = first; i < lines.size(); ++i)
+        blockLines += lines[i] + "\n";
+    if (runtime::isUtf8RussianText(blockLines)) {
+        for (std::size_t i = first; i < lines.size(); ++i)
+            lines[i] = runtime::utf8ToCp1251(lines[i]);
     }
     std::vector<std::vector<std::string>> blocks;
     for (std::size_t i = first; i + 5 <= lines.size(); i += 5)

@@ -5,6 +5,7 @@
 #include "check/TestChecker.h"
 #include "tests/check/Fixtures.h"
 #include "tests/support/Files.h"
+#include "tests/support/TimeLimits.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ using check::Diagnostic;
 using check::Severity;
 using testing_support::Expected;
 
-constexpr int kChangeSeenMs = 5000;
+const int kChangeSeenMs = testing_support::qtWaitMs();
 
 QTableWidget* problemsOf(check::CheckWindow& window)
 {
@@ -226,7 +227,7 @@ private slots:
         QTimer writer;
         connect(&writer, &QTimer::timeout, [&path] { testing_support::writeBytes(path, kMended); });
         writer.start(50);
-        QTRY_COMPARE_WITH_TIMEOUT(shownKinds(window), QStringList(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownKinds(window), QStringList(), testing_support::scaledMs(1000));
     }
 
     void checkAgainChecksAtOnce()
@@ -251,7 +252,7 @@ private slots:
         testing_support::writeBytes(path, kBroken);
         check::CheckWindow window({{path, "geografiya.txt"}});
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, testing_support::qtWaitMs()));
         QTableWidget* table = problemsOf(window);
         table->setFocus();
         table->selectAll();

@@ -4,27 +4,45 @@ import argparse
 import os
 import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-# How long any one step may take; a suite that loads the machine sets more.
-TIMEOUT = 10.0
+import progress
+from progress import run
+
+# The processes whose progress the waits follow: the programs under test, the window manager
+# and the servers a suite starts (not the X server, which the waits' own queries keep busy).
+WATCHED = []
 
 
-def wait_until(predicate, what, timeout=None):
-    """Polls `predicate` until it returns a true value, which is returned."""
-    deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
+def watch(process):
+    """Adds a started process to those the waits follow; returns it."""
+    WATCHED.append(process)
+    return process
+
+
+def wait_until(predicate, what, processes=None):
+    """Polls `predicate` until it returns a true value, which is returned; fails when the
+    watched processes (or the given ones) stop making progress first."""
+    return progress.wait_until(predicate, what, progress.Progress(lambda: processes or WATCHED))
+
+
+def wait(process, what="the program to end"):
+    """A started program's exit status, waited for while it makes progress."""
+    return progress.wait(process, what)
+
+
+def end(process):
+    """Asks a process to end, and kills it if it stops making progress without ending."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        progress.wait(process, "a process asked to end")
+    except progress.Hung:
+        pass
 
 
 class Desktop:
@@ -32,12 +50,19 @@ class Desktop:
 
     def __init__(self, size="1024x768"):
         read_end, write_end = os.pipe()
+        # No autorepeat (-r): on a busy machine xdotool may be held up between a key's press
+        # and its release past the repeat delay, and one key would then count as several.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp", "-r"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
-            ready, _, _ = select.select([pipe], [], [], TIMEOUT)
+            try:
+                progress.wait_until(lambda: select.select([pipe], [], [], 0)[0] or self.xvfb.poll() is not None,
+                                    "Xvfb to tell its display", progress.Progress([self.xvfb]))
+            except progress.Hung:
+                pass
+            ready, _, _ = select.select([pipe], [], [], 0)
             number = pipe.readline().strip() if ready else ""
         if not number:
             self.xvfb.kill()
@@ -53,20 +78,18 @@ class Desktop:
         first connection for a moment (another server trying the same number as it goes):
         openbox then gives up, and is started again."""
         if self.wm is None or self.wm.poll() is not None:
-            self.wm = subprocess.Popen(["openbox"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wm = watch(subprocess.Popen(["openbox"], env=self.env,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             return False
         # Openbox lists the windows it manages last as it starts: a window mapped before then
         # may never be managed (nor shown).
         return "_NET_CLIENT_LIST(WINDOW)" in self.run_output(["xprop", "-root", "_NET_CLIENT_LIST"])
 
     def run_output(self, command):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
-        return result.stdout
+        return run(command, env=self.env, capture_output=True, text=True).stdout
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=TIMEOUT,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(["xdotool", *args], env=self.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def visible_windows(self, title, pid=None):
         command = ["xdotool", "search", "--all", "--onlyvisible"]
@@ -76,13 +99,12 @@ class Desktop:
         return [line for line in self.run_output(command).split() if line]
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=TIMEOUT)
+        run(["import", "-window", "root", path], env=self.env, check=True)
 
     def pixels(self, left, top, width, height):
         """The screen's RGB bytes in a rectangle, row by row."""
-        return subprocess.run(
-            ["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
-            env=self.env, check=True, capture_output=True, timeout=TIMEOUT).stdout
+        return run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8", "rgb:-"],
+                   env=self.env, check=True, capture_output=True).stdout
 
     def window_rectangle(self, window):
         """A window's client area on the screen: left, top, width, height. (xdotool's own
@@ -109,11 +131,7 @@ class Desktop:
 
     def close(self):
         for process in (self.wm, self.xvfb):
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            end(process)
 
 
 _PLACES = {}
@@ -127,8 +145,7 @@ def designed_place(control):
         program = os.environ.get("ZNANIMETR_FORM1_PLACES")
         if not program:
             raise AssertionError("ZNANIMETR_FORM1_PLACES does not name the program that prints the places")
-        output = subprocess.run([program], capture_output=True, text=True, check=True,
-                                timeout=TIMEOUT).stdout
+        output = run([program], capture_output=True, text=True, check=True).stdout
         for line in output.splitlines():
             name, *numbers = line.split()
             _PLACES[name] = tuple(int(number) for number in numbers)
@@ -165,8 +182,9 @@ class Program:
             self.write(name, data)
         self.given = set(os.listdir(self.folder))
         self.error_title = os.path.basename(executable).split(".")[0]
-        self.process = subprocess.Popen([executable, *arguments], cwd=self.folder, env=dict(desktop.env, **(env or {})),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.process = watch(subprocess.Popen([executable, *arguments], cwd=self.folder,
+                                              env=dict(desktop.env, **(env or {})),
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
         try:
             self.main = self.wait_window(self.MAIN_TITLE)
         except AssertionError as error:
@@ -290,19 +308,10 @@ class Program:
             return results.read()
 
     def wait_exit(self):
-        try:
-            return self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program did not end")
+        return wait(self.process)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end(self.process)
         self.process.stderr.close()
         if self.own_folder:
             shutil.rmtree(self.folder, ignore_errors=True)

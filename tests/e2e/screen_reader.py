@@ -8,7 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import wait_until
+import progress
+from desktop import wait_until, watch
 
 
 class ScreenReader:
@@ -19,9 +20,9 @@ class ScreenReader:
             raise unittest.SkipTest("no D-Bus session: run the suite under dbus-run-session")
         # The bus's socket in a folder of its own: a suite that runs beside never takes it.
         self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-at-spi-")
-        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    env=dict(os.environ, XDG_RUNTIME_DIR=self.folder),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.bus = watch(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                          env=dict(os.environ, XDG_RUNTIME_DIR=self.folder),
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         # AT-SPI's binding ends the process at once on a bus that is not there yet.
         wait_until(self.bus_is_up, "the accessibility bus")
         import pyatspi  # the system's Python, after the bus is up
@@ -45,8 +46,8 @@ class ScreenReader:
         """Whether the launcher holds its name on the session bus (asked without starting
         one) and tells the accessibility bus's address."""
         def call(*words):
-            return subprocess.run(["dbus-send", "--session", "--print-reply", *words],
-                                  capture_output=True, text=True, timeout=10).stdout
+            return progress.run(["dbus-send", "--session", "--print-reply", *words],
+                                capture_output=True, text=True).stdout
         owned = call("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                      "string:org.a11y.Bus")
         return "boolean true" in owned and "unix:" in call("--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -55,7 +56,7 @@ class ScreenReader:
     def close(self):
         self.pyatspi.Registry.deregisterEventListener(self.listener)
         self.bus.terminate()
-        self.bus.wait(timeout=5)
+        progress.wait(self.bus)
         shutil.rmtree(self.folder, True)
 
     def pump(self):

@@ -6,7 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import run_suite, wait_until
+import progress
+from desktop import run_suite, wait_until, watch
 
 ARGS = None
 DESKTOP = None
@@ -28,8 +29,8 @@ class CheckerWindowTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
         with open(os.path.join(self.folder, "geografiya.txt"), "wb") as file:
             file.write(BROKEN_TEST)
-        self.process = subprocess.Popen([ARGS.program, "--check-window", *arguments], cwd=self.folder,
-                                        env=DESKTOP.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = watch(subprocess.Popen([ARGS.program, "--check-window", *arguments], cwd=self.folder,
+                                              env=DESKTOP.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(self.stop)
 
     def stop(self):
@@ -54,7 +55,7 @@ class CheckerWindowTest(unittest.TestCase):
         DESKTOP.xdotool("windowactivate", "--sync", report)
         self.shot("checker-report.png")
         DESKTOP.xdotool("key", "Escape")
-        self.assertEqual(self.process.wait(timeout=10), 1)
+        self.assertEqual(progress.wait(self.process), 1)
 
     def test_a_file_named_is_reported_without_a_chooser(self):
         self.start("geografiya.txt")
@@ -62,14 +63,14 @@ class CheckerWindowTest(unittest.TestCase):
         self.assertFalse(DESKTOP.visible_windows(CHOOSER_TITLE, self.process.pid))
         DESKTOP.xdotool("windowactivate", "--sync", report)
         DESKTOP.xdotool("key", "Escape")
-        self.assertEqual(self.process.wait(timeout=10), 1)
+        self.assertEqual(progress.wait(self.process), 1)
 
     def test_a_cancelled_chooser_ends_quietly(self):
         self.start()
         chooser = self.window(CHOOSER_TITLE)
         DESKTOP.xdotool("windowactivate", "--sync", chooser)
         DESKTOP.xdotool("key", "Escape")
-        self.assertEqual(self.process.wait(timeout=10), 0)
+        self.assertEqual(progress.wait(self.process), 0)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@ import socket
 import subprocess
 import unittest
 
-from desktop import Desktop, Program, TIMEOUT, bare_area, centre_of, run_suite, wait_until
+import progress
+from desktop import Desktop, Program, bare_area, centre_of, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -19,6 +20,14 @@ DESKTOP = None
 SAME_ANSWERS = [[f"Вопрос {i}"] + [f"Ответ на вопрос {i}"] * 4 for i in range(1, 6)]
 ANSWER_OF = {block[0]: block[1] for block in SAME_ANSWERS}
 
+
+
+def remove_log(path):
+    """The input log is made new: one left by an earlier run is taken away first."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
 
 
 def results_shape(data):
@@ -101,6 +110,7 @@ class EdgesTest(unittest.TestCase):
         for name, (actions, lagging) in cases.items():
             with self.subTest(name):
                 log = os.path.join(ARGS.shots, f"at-once-{name.replace(' ', '-')}.log")
+                remove_log(log)
                 fast = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 self.open_prompt_for_name(fast)
                 self.burst(fast, actions, lagging(fast))
@@ -122,6 +132,7 @@ class EdgesTest(unittest.TestCase):
             with self.subTest(run=run):
                 # What went where, should a click be lost.
                 log = os.path.join(ARGS.shots, f"russian-name-{run}.log")
+                remove_log(log)
                 program = self.start({"test.txt": test_file(5, 4, SAME_ANSWERS)}, env={"ZNANIMETR_INPUT_LOG": log})
                 program.answer_input("test.txt")
                 program.click_next()
@@ -258,11 +269,12 @@ class EdgesTest(unittest.TestCase):
         program.load("test.txt", "Sidorov")
         program.answer(2, 3)  # waits until the third question is up
         desktop.xvfb.terminate()
-        program.wait_exit()
+        status = program.wait_exit()
         with open(program.path("Sidorov"), "rb") as results:
             data = results.read()
         lines = [line.decode("cp1251") for line in data.split(b"\r\n")]
-        self.assertEqual(lines[0], "4")
+        ended = f"ended with {status}, its standard error: {program.process.stderr.read()[-400:]!r}"
+        self.assertEqual(lines[0], "4", ended)
         self.assertEqual(len(lines), 6, data)  # "4", two questions and answers, the last CR LF
         self.assertEqual([ANSWER_OF[q] for q in lines[1:5:2]], lines[2:5:2])
 
@@ -290,9 +302,9 @@ def title_text_runs(desktop, window):
     shot = os.path.join(ARGS.shots, "title-bar.png")
     os.makedirs(ARGS.shots, exist_ok=True)
     desktop.screenshot(shot)
-    raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
+    raw = progress.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top - 16}",
                           "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                         capture_output=True, check=True, timeout=TIMEOUT).stdout
+                       capture_output=True, check=True).stdout
     columns = [raw[x::width] for x in range(width)]
     # The bar's gradient runs from top to bottom: a column without anything drawn is the
     # commonest column.

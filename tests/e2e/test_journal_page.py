@@ -16,7 +16,8 @@ import tempfile
 import unittest
 import urllib.parse
 
-from desktop import Desktop, wait_until
+import progress
+from desktop import Desktop, wait_until, watch
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for
 
 ARGS = None
@@ -104,9 +105,9 @@ class Browser:
             os.dup2(ends[0], 3)
             os.dup2(ends[1], 4)
 
-        self.process = subprocess.Popen([ARGS.chromium] + flags, close_fds=False,
-                                        preexec_fn=pipes_as_3_and_4,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = watch(subprocess.Popen([ARGS.chromium] + flags, close_fds=False,
+                                              preexec_fn=pipes_as_3_and_4,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.next_id = 0
@@ -160,7 +161,7 @@ class Browser:
         except RuntimeError:
             pass
         try:
-            self.process.wait(timeout=20)
+            progress.wait(self.process)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
@@ -181,8 +182,8 @@ class JournalPage(unittest.TestCase):
         env = dict(os.environ, TZ="UTC")
         held = lock_for_writing(os.path.join(cls.folder, IN_PROGRESS))
         try:
-            run = subprocess.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
-                                 capture_output=True, env=env, cwd=cls.tmp.name, timeout=30)
+            run = progress.run([ARGS.program, "--journal", cls.folder, "--test", test_path],
+                               capture_output=True, env=env, cwd=cls.tmp.name)
         finally:
             os.close(held)
         assert run.returncode == 0, run.stderr.decode()
@@ -385,8 +386,8 @@ class MenuAction(unittest.TestCase):
         self.addCleanup(desktop.close)
         env = dict(desktop.env, HOME=home, PATH=tools + os.pathsep + os.environ["PATH"])
         # Started from the menu, the program runs in the home folder: the journal goes there.
-        program = subprocess.Popen([ARGS.program] + command[1:], env=env, cwd=home,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        program = watch(subprocess.Popen([ARGS.program] + command[1:], env=env, cwd=home,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(program.kill)
 
         # The folder, the test, then where to save: the name offered, in the home folder, taken.
@@ -401,7 +402,7 @@ class MenuAction(unittest.TestCase):
             if answer:
                 desktop.xdotool("type", "--delay", "10", answer)
             desktop.xdotool("key", "Return")
-        self.assertEqual(program.wait(timeout=20), 0)
+        self.assertEqual(progress.wait(program), 0)
         page_path = os.path.join(home, "Журнал results.html")
         # The opener runs apart from the program, which may have ended before it wrote.
         def noted():

@@ -8,7 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import Desktop, Program, TIMEOUT, run_suite, wait_until
+import progress
+from desktop import Desktop, Program, run_suite, wait_until
 from test_program import test_file
 
 ARGS = None
@@ -83,8 +84,8 @@ class LabTest(unittest.TestCase):
         program.key("ctrl+c")
 
         def clipboard():
-            result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=DESKTOP.env,
-                                    capture_output=True, timeout=TIMEOUT)
+            result = progress.run(["xclip", "-o", "-selection", "clipboard"], env=DESKTOP.env,
+                                  capture_output=True)
             return result.stdout.decode("utf-8") if result.returncode == 0 else None
         return wait_until(clipboard, "the field's selected text on the clipboard")
 
@@ -145,14 +146,14 @@ class LabTest(unittest.TestCase):
         env = dict(os.environ, HOME=home)
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
             env.pop(name, None)
-        written = subprocess.run([ARGS.program, "--launcher", test, results + "/", "--title", "5 «А»"],
-                                 cwd=home, env=env, capture_output=True, text=True, timeout=TIMEOUT)
+        written = progress.run([ARGS.program, "--launcher", test, results + "/", "--title", "5 «А»"],
+                               cwd=home, env=env, capture_output=True, text=True)
         self.assertEqual(written.returncode, 0, written.stderr)
         launchers = [os.path.join(home, ".local/share/applications/znanimetr-geo-50%-Результаты-5А.desktop"),
                      os.path.join(home, "Desktop/znanimetr-geo-50%-Результаты-5А.desktop")]
         self.assertEqual(written.stdout, "".join(f"Ярлык записан: {path}\n" for path in launchers))
         for path in launchers:
-            subprocess.run(["desktop-file-validate", path], check=True, timeout=TIMEOUT)
+            progress.run(["desktop-file-validate", path], check=True)
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.read(launchers[0], encoding="utf-8")
@@ -187,8 +188,8 @@ class LabTest(unittest.TestCase):
         copy = os.path.join(home, "copy.desktop")
         with open(copy, "w", encoding="utf-8") as file:
             file.write(text)
-        subprocess.run(["gio", "launch", copy], env=dict(DESKTOP.env, HOME=home), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        progress.run(["gio", "launch", copy], env=dict(DESKTOP.env, HOME=home), check=True,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: os.path.exists(record), "the recorder to run")
         with open(record, encoding="utf-8") as file:
             return file.read().splitlines()

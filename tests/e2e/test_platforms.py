@@ -13,7 +13,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import TIMEOUT, wait_until
+import progress
+from desktop import wait_until, watch
 from test_program import WHOLE_TEST, test_file
 
 ARGS = None
@@ -35,8 +36,8 @@ class Started:
         self.errors = open(os.path.join(self.folder, "stderr"), "w+b")
         test.addCleanup(self.errors.close)
         env = {name: value for name, value in env.items() if value is not None}
-        self.process = subprocess.Popen([ARGS.program, *arguments], cwd=self.folder, stdout=subprocess.DEVNULL,
-                                        stderr=self.errors, env=dict(env, ZNANIMETR_INPUT_LOG=self.log))
+        self.process = watch(subprocess.Popen([ARGS.program, *arguments], cwd=self.folder, stdout=subprocess.DEVNULL,
+                                              stderr=self.errors, env=dict(env, ZNANIMETR_INPUT_LOG=self.log)))
         test.addCleanup(self.kill)
 
     def logged(self):
@@ -52,15 +53,13 @@ class Started:
 
     def running_then_stopped(self, seconds):
         """Whether the program still runs after `seconds`; then ends it as a desktop's logout
-        does (SIGTERM, which its event loop answers) and returns its exit status."""
+        does (SIGTERM) and returns its exit status: the quiz's event loop answers it, a
+        teacher's window ends at once, killed by it."""
         time.sleep(seconds)
         if self.process.poll() is not None:
             raise AssertionError(f"ended by itself with status {self.process.returncode}:\n{self.stderr()}")
         self.process.send_signal(signal.SIGTERM)
-        try:
-            return self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("SIGTERM did not end it")
+        return progress.wait(self.process, "SIGTERM to end it")
 
     def kill(self):
         if self.process.poll() is None:
@@ -91,7 +90,8 @@ class PlatformsTest(unittest.TestCase):
                     if not arguments:
                         # The quiz's window became active and asked for the test.
                         wait_until(lambda: "dialog QDialog shown" in started.logged(), "the first prompt")
-                    self.assertEqual(started.running_then_stopped(1.5), 0, started.stderr())
+                    ended = 0 if not arguments else -signal.SIGTERM
+                    self.assertEqual(started.running_then_stopped(1.5), ended, started.stderr())
                     log = started.logged()
                     self.assertIn(f"log started, platform {platform}\n", log)
                     self.assertNotIn(" x11 ", log)
@@ -104,13 +104,13 @@ class PlatformsTest(unittest.TestCase):
         os.chmod(runtime, 0o700)
         env = without_display(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="znanimetr-test")
         # Software drawing, and --debug for the screenshot protocol.
-        weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
+        weston = watch(subprocess.Popen(["weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
                                    "--width=1024", "--height=768", "--idle-time=0", "--socket=znanimetr-test"],
-                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
         def stop_weston():
             weston.terminate()
-            weston.wait(timeout=TIMEOUT)
+            progress.wait(weston)
         self.addCleanup(stop_weston)
         wait_until(lambda: os.path.exists(os.path.join(runtime, "znanimetr-test.lock")), "weston")
 
@@ -125,13 +125,13 @@ class PlatformsTest(unittest.TestCase):
         def window_drawn():
             for old in glob.glob(os.path.join(shots, "*.png")):
                 os.remove(old)
-            subprocess.run(["weston-screenshooter"], cwd=shots, env=env, timeout=TIMEOUT,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            progress.run(["weston-screenshooter"], cwd=shots, env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             taken = glob.glob(os.path.join(shots, "*.png"))
             if not taken:
                 return None
-            pixels = subprocess.run(["convert", taken[0], "-depth", "8", "rgb:-"], capture_output=True,
-                                    check=True, timeout=TIMEOUT).stdout
+            pixels = progress.run(["convert", taken[0], "-depth", "8", "rgb:-"], capture_output=True,
+                                  check=True).stdout
             # The window's bare area: most of its 702 x 546 client area is the form's colour.
             count = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] == FORM_COLOUR)
             return taken[0] if count > 600 * 400 else None

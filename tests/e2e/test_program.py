@@ -5,6 +5,7 @@ import signal
 import subprocess
 import unittest
 
+import progress
 from desktop import Program, centre_of, designed_place, run_suite, wait_until
 
 ARGS = None
@@ -148,27 +149,47 @@ class ProgramTest(unittest.TestCase):
                 program.load("test.txt", "Sidorova")
                 program.answer(2, 3)
                 if how == "close box":
-                    subprocess.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True,
-                                   timeout=10)
+                    progress.run(["wmctrl", "-i", "-c", program.main], env=DESKTOP.env, check=True)
                 else:
                     program.process.send_signal(getattr(signal, how))
                 self.assertEqual(program.wait_exit(), 0)
                 with open(program.path("Sidorova"), "rb") as results:
                     self.check_results(results.read(), WHOLE_TEST, 4, answered=2, summary=False)
 
-    def test_5_sigkill_loses_at_most_the_buffered_tail(self):
+    def read_results(self, path):
+        with open(path, "rb") as file:
+            return file.read()
+
+    def test_5_sigkill_keeps_every_logged_answer(self):
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
         program.load("test.txt", "Kuznetsov")
         program.answer(1, 2)
-        # "3" and two logged questions of over 160 bytes each: two whole blocks on the disk.
+        # "3" and two logged questions, each in the file as soon as it is logged.
         results = program.path("Kuznetsov")
-        wait_until(lambda: os.path.getsize(results) >= 256, "two blocks on the disk")
+        wait_until(lambda: self.read_results(results).count(b"\r\n") >= 5, "two answers in the file")
         program.process.send_signal(signal.SIGKILL)
         program.wait_exit()
-        with open(results, "rb") as file:
-            data = file.read()
-        self.assertEqual(len(data), 256)
+        data = self.read_results(results)
+        self.assertEqual(data.count(b"\r\n"), 5, data)
+        self.assertTrue(data.endswith(b"\r\n"), data)
         self.assertTrue(data.startswith("3\r\nВопрос ".encode("cp1251")))
+
+    def test_5_sigkill_at_the_final_message_keeps_the_grade(self):
+        program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
+        program.load("test.txt", "Kuznetsov")
+        program.choose(1)
+        program.click_next()
+        program.answer(1)
+        program.choose(1)
+        program.click_next()  # the last answer: the grade, then its message
+        program.wait_window(program.CONFIRM_TITLE)
+        program.process.send_signal(signal.SIGKILL)
+        program.wait_exit()
+        lines = self.read_results(program.path("Kuznetsov")).decode("cp1251").split("\r\n")
+        self.assertEqual(len(lines), 1 + 2 * 3 + 4 + 1, lines)
+        self.assertEqual(lines[-5:-1:2], [SUMMARY_COUNT, SUMMARY_GRADE])
+        correct = int(lines[-4])
+        self.assertEqual(lines[-2:], [str(grade_for(3, correct)), ""])
 
     def test_5_signal_while_a_prompt_is_open_ends_without_a_results_file(self):
         program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})
@@ -179,27 +200,33 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(os.listdir(program.folder), ["test.txt"])
 
-    def test_6_full_disk_reports_at_the_click_that_fills_a_block(self):
+    def test_6_full_disk_reports_at_the_name_and_the_quiz_goes_on_once_there_is_room(self):
         if os.geteuid() != 0:
             self.skipTest("mounting a small tmpfs needs root")
         program = self.start({"test.txt": test_file(4, 3, LONG_TEST)})
         disk = program.path("disk")
         os.mkdir(disk)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True, timeout=10)
-        self.addCleanup(subprocess.run, ["umount", "--lazy", disk], timeout=10)
-        with open(os.path.join(disk, "filler"), "wb") as filler:
-            filler.write(b"x" * 4096)  # the one page the disk has
-        program.load("test.txt", "disk/Petrov")  # over once the question is up
-        self.assertFalse(DESKTOP.visible_windows(program.error_title, program.process.pid))
-        program.choose(1)
-        program.click_next()
+        progress.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs", disk], check=True)
+        self.addCleanup(progress.run, ["umount", "--lazy", disk])
+        filler = os.path.join(disk, "filler")
+        with open(filler, "wb") as file:
+            file.write(b"x" * 4096)  # the one page the disk has
+        # The results file's first line is written at once: the disk is found full there.
+        program.load("test.txt", "disk/Petrov", main_follows=False)
         program.wait_window(program.error_title)
         program.shot("full-disk")
         program.key("Return")
         program.wait_gone(program.error_title)
-        program.wait_active_main()  # the click is over: the program goes on
-        self.assertTrue(DESKTOP.visible_windows(Program.MAIN_TITLE, program.process.pid))
-        self.assertIsNone(program.process.poll())
+        os.remove(filler)
+        program.click_next()
+        program.answer_input("disk/Petrov")  # asked again
+        program.wait_painted("Label6")
+        program.answer(1, 1)
+        program.choose(1)
+        program.click_next()
+        data = program.finish("disk/Petrov")
+        self.assertEqual(data.count(b"\r\n"), 1 + 2 * 3 + 4, data)
+        self.assertTrue(data.startswith(b"3\r\n"), data)
 
     def test_7_keyboard(self):
         program = self.start({"test.txt": test_file(3, 2, WHOLE_TEST[:3])})

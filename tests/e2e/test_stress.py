@@ -14,14 +14,14 @@ import threading
 import unittest
 
 import desktop
+
+import progress
 from desktop import Desktop, Program
 from test_desktop_edges import SAME_ANSWERS, results_shape
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, test_file
 
 ARGS = None
 QUIZZES = 30
-# A loaded machine is slow at everything: each step may take this long.
-desktop.TIMEOUT = 90.0
 
 
 class Build:
@@ -31,17 +31,17 @@ class Build:
 
     def __init__(self, source):
         self.folder = tempfile.mkdtemp(prefix="znanimetr-load-")
-        subprocess.run(["cmake", "-S", source, "-B", self.folder, "-DCMAKE_BUILD_TYPE=Debug",
+        progress.run(["cmake", "-S", source, "-B", self.folder, "-DCMAKE_BUILD_TYPE=Debug",
                         "-DCMAKE_CXX_COMPILER_LAUNCHER="], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
+                     stderr=subprocess.DEVNULL)
         jobs = str(min(len(os.sched_getaffinity(0)), 4))
         # A session of its own: the build's compilers end with it.
         self.process = subprocess.Popen(
             ["sh", "-c", 'while cmake --build "$0" -j "$1" --clean-first; do :; done', self.folder, jobs],
             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Under way: the compilers are writing.
-        desktop.wait_until(lambda: glob.glob(os.path.join(self.folder, "**", "*.o"), recursive=True),
-                           "the build's first object file")
+        progress.wait_until(lambda: glob.glob(os.path.join(self.folder, "**", "*.o"), recursive=True),
+                            "the build's first object file", progress.Progress([self.process]))
 
     def stop(self):
         if self.process.poll() is None:
@@ -58,7 +58,8 @@ class StressTest(unittest.TestCase):
         self.addCleanup(build.stop)
         positions = (3, 1, 4, 2)
         # Every quiz asks for the name before any is given one: then all answer at once.
-        asked = threading.Barrier(QUIZZES, timeout=desktop.TIMEOUT * 3)
+        # Thirty desktops start on a machine the build loads: a limit scaled for its cores.
+        asked = threading.Barrier(QUIZZES, timeout=progress.scaled(270))
         outcomes = [None] * QUIZZES
 
         def quiz(number):

@@ -10,7 +10,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import Program, run_suite, wait_until
+import progress
+from desktop import Program, run_suite, wait_until, watch
 from screen_reader import ScreenReader
 from test_journal_page import read_test, write_class
 
@@ -48,8 +49,8 @@ class TeacherWindows(unittest.TestCase):
         cls.reader = ScreenReader()
         # The locale in a folder of the suite's own: the machine's locales stay as they are.
         cls.locales = tempfile.mkdtemp(prefix="znanimetr-e2e-locales-")
-        subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(cls.locales, "ru_RU.UTF-8")],
-                       check=True, timeout=60)
+        progress.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(cls.locales, "ru_RU.UTF-8")],
+                     check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -73,8 +74,8 @@ class TeacherWindows(unittest.TestCase):
                            self.locales)
 
     def start(self, *arguments):
-        self.process = subprocess.Popen([ARGS.program, *arguments], cwd=self.work, env=self.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = watch(subprocess.Popen([ARGS.program, *arguments], cwd=self.work, env=self.env,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.addCleanup(self.stop)
 
     def stop(self):
@@ -125,7 +126,7 @@ class TeacherWindows(unittest.TestCase):
         os.rename(test + ".new", test)
         wait_until(lambda: not kinds(), "the mended file to be checked again")
         DESKTOP.xdotool("key", "Escape")
-        self.assertEqual(self.process.wait(timeout=10), 0)
+        self.assertEqual(progress.wait(self.process), 0)
 
     def write_class(self, name):
         folder = os.path.join(self.work, name)
@@ -148,7 +149,7 @@ class TeacherWindows(unittest.TestCase):
         self.assert_russian(self.words(), "Сохранить")
         DESKTOP.xdotool("windowactivate", "--sync", save)
         DESKTOP.xdotool("key", "Return")
-        self.assertEqual(self.process.wait(timeout=20), 0)
+        self.assertEqual(progress.wait(self.process), 0)
         with open(os.path.join(self.home, "Журнал class7.html"), encoding="utf-8") as page:
             text = page.read()
         self.assertIn("Папка: " + os.path.join(self.work, "class7"), text)
@@ -160,7 +161,7 @@ class TeacherWindows(unittest.TestCase):
         self.type_into(self.window("Журнал класса: папка с файлами результатов"), "class7")
         self.window("Файл теста для таблицы вопросов")
         self.reader.press(self.process.pid, "Отмена")
-        self.assertEqual(self.process.wait(timeout=10), 0)
+        self.assertEqual(progress.wait(self.process), 0)
         # Nothing but what Qt's chooser keeps of itself (~/.config/QtProject.conf).
         self.assertEqual([name for name in os.listdir(self.home) if name != ".config"], [])
         self.assertEqual(os.listdir(self.work), ["class7"])

@@ -5,7 +5,8 @@ import os
 import subprocess
 import unittest
 
-from desktop import Program, TIMEOUT, designed_place, run_suite, wait_until
+import progress
+from desktop import Program, designed_place, run_suite, wait_until
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, test_file
 
 ARGS = None
@@ -39,8 +40,8 @@ class Utf8TestInTheWindow(unittest.TestCase):
 
         def pixels(area):
             x, y, width, height = area
-            return subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left + x}+{top + y}",
-                                   "+repage", "rgb:-"], capture_output=True, check=True, timeout=TIMEOUT).stdout
+            return progress.run(["convert", shot, "-crop", f"{width}x{height}+{left + x}+{top + y}",
+                                   "+repage", "rgb:-"], capture_output=True, check=True).stdout
 
         return pixels(designed_place("Label1")), sorted(pixels(area) for area in answer_areas())
 

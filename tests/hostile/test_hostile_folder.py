@@ -1,10 +1,11 @@
 """A class's shared results folder as a pupil who wants to cheat or to do harm leaves it, and
 the teacher's journal and launcher run over it afterwards under the teacher's own account.
 
-Each row is one thing a pupil can do. The pupil and the teacher are two unprivileged users
+Each row is one thing a pupil can do. The pupils and the teacher are unprivileged users
 (setpriv with unused ids); the suite runs as root, which is needed to become them, so the
 rows are skipped with the reason when it does not. The folder is the teacher's, open to
-every pupil for writing, as lab folders are."""
+every pupil for writing, as lab folders are; a classmate takes the quiz there (pupil_quiz,
+the quiz's handlers driven as the window would, answering every question)."""
 
 import argparse
 import csv
@@ -17,16 +18,18 @@ import tempfile
 import time
 import unittest
 
+import progress
+
 ARGS = None
 
 PUPIL = 12345
 TEACHER = 12346
+# A second pupil, whose results the first would capture, forge or block.
+CLASSMATE = 12347
 # Whatever the folder holds, the journal stays well below this.
 PEAK_MEMORY_MIB = 300
 # What the journal takes for a folder of answers it shows whole, each beside the right one.
 ANSWERS_PEAK_MIB = 200
-# A run that takes longer than this has hung.
-HUNG_SECONDS = 20
 # The address space a run may take: a runaway read ends here rather than with the machine's.
 ADDRESS_SPACE = 4 << 30
 
@@ -65,6 +68,16 @@ for n in range(int(sys.argv[2])):
 """
 
 
+# Holds a shared lock on argv[1], as any reader may, until its standard input closes.
+HOLD_SHARED_LOCK = """
+import fcntl, os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.lockf(fd, fcntl.LOCK_SH)
+print("locked", flush=True)
+sys.stdin.read()
+"""
+
+
 def hundred_questions(right_answer):
     """A test of 100 questions Q0 .. Q99 (99 asked), each with `right_answer` first."""
     return b"100\r\n99\r\n" + b"".join(b"Q%d\r\n%s\r\nB\r\nC\r\nD\r\n" % (i, right_answer) for i in range(100))
@@ -87,23 +100,29 @@ def as_user(uid, command):
 
 
 class Run:
-    """A finished program: status (negative: the signal), output, peak memory, time taken."""
+    """A finished program: status (negative: the signal), output, peak memory, time taken
+    and CPU time used. A program that stops making progress (tests/support/progress.py) is
+    killed as hung."""
 
     def __init__(self, command, cwd, env):
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             start = time.monotonic()
             process = subprocess.Popen(command, cwd=cwd, env=env, stdout=out, stderr=err,
                                        preexec_fn=limit_address_space)
-            self.hung = False
+            outputs = [f"/proc/self/fd/{file.fileno()}" for file in (out, err)]
+            watch = progress.Progress([process], outputs)
+            self.hung = None
             while True:
                 pid, status, usage = os.wait4(process.pid, os.WNOHANG)
                 if pid:
                     break
-                if time.monotonic() - start > HUNG_SECONDS:
-                    self.hung = True
-                    process.kill()
+                if self.hung is None:
+                    self.hung = watch.stalled()
+                    if self.hung:
+                        process.kill()
                 time.sleep(0.01)
             self.seconds = time.monotonic() - start
+            self.cpu_seconds = usage.ru_utime + usage.ru_stime
             process.returncode = self.status = os.waitstatus_to_exitcode(status)
             self.peak_mib = usage.ru_maxrss / 1024
             out.seek(0)
@@ -111,8 +130,8 @@ class Run:
             self.stdout, self.stderr = out.read(), err.read()
 
     def __str__(self):
-        return (f"status {self.status}{' (hung, killed)' if self.hung else ''}, "
-                f"{self.seconds:.2f} s, peak {self.peak_mib:.0f} MiB, "
+        return (f"status {self.status}{f' (hung, killed: {self.hung})' if self.hung else ''}, "
+                f"{self.seconds:.2f} s, CPU {self.cpu_seconds:.2f} s, peak {self.peak_mib:.0f} MiB, "
                 f"stderr: {self.stderr.decode(errors='replace')[:600]!r}")
 
 
@@ -148,11 +167,11 @@ class HostileFolder(unittest.TestCase):
         os.chown(path, TEACHER, TEACHER)
 
     def pupil(self, *command):
-        subprocess.run(as_user(PUPIL, list(command)), check=True, timeout=HUNG_SECONDS)
+        progress.run(as_user(PUPIL, list(command)), check=True)
 
     def as_pupil_write(self, name, data):
-        subprocess.run(as_user(PUPIL, ["dd", "status=none", "of=" + os.path.join(self.folder, name)]),
-                       input=data, check=True, timeout=HUNG_SECONDS)
+        progress.run(as_user(PUPIL, ["dd", "status=none", "of=" + os.path.join(self.folder, name)]),
+                     input=data, check=True)
 
     def as_pupil_background(self, script):
         self.background.append(subprocess.Popen(as_user(PUPIL, ["sh", "-c", script])))
@@ -211,15 +230,16 @@ class HostileFolder(unittest.TestCase):
         self.pupil("truncate", "-s", "64G", os.path.join(self.folder, "huge"))
         run = self.journal_at_home()
         self.assert_journal_made(run)
-        self.assertLess(run.seconds, 1.0, str(run))
+        # Skipped unread: reading its 64 GiB of zeros would take minutes of CPU time.
+        self.assertLess(run.cpu_seconds, 1.0 * progress.CPU_FACTOR, str(run))
         self.assertTrue(any("huge" in line and "16 МиБ" in line for line in self.skip_lines(run)), str(run))
 
     def test_file_growing_while_read(self):
         grown = os.path.join(self.folder, "growing")
         self.as_pupil_write("growing", b"1\r\n")
         self.as_pupil_background(f'while truncate -s +64M "{grown}"; do :; done')
-        while os.stat(grown).st_size < 1 << 30:
-            time.sleep(0.01)
+        progress.wait_until(lambda: os.stat(grown).st_size >= 1 << 30, "the file to grow to 1 GiB",
+                            progress.Progress(self.background, [grown]))
         run = self.journal_at_home()
         self.assert_journal_made(run)
         self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
@@ -346,6 +366,74 @@ class HostileFolder(unittest.TestCase):
         self.assertEqual(run.status, 0, str(run))
         self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(os.path.join(sticky, "журнал.csv"))])
 
+    def quiz_as(self, uid, name, umask=None):
+        """A whole quiz taken in the folder as `uid`, the results named `name`: what the
+        quiz printed (its error boxes, then "step N", 3 for a quiz finished)."""
+        shell = (f"umask {umask:03o}; " if umask is not None else "") + 'exec "$0" "$@"'
+        run = progress.run(as_user(uid, ["sh", "-c", shell, ARGS.pupil_quiz, self.test, name]),
+                           cwd=self.folder, env=dict(self.env, HOME="/nonexistent"), capture_output=True)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+        return run.stdout.decode()
+
+    def may_write(self, uid, path):
+        """Whether `uid` can open `path` for appending."""
+        return progress.run(as_user(uid, ["sh", "-c", 'exec 3>>"$0"', path]),
+                            stderr=subprocess.DEVNULL).returncode == 0
+
+    def test_planted_empty_file_under_a_classmates_name(self):
+        # The pupil makes an empty file anyone may write under the classmate's name. Where
+        # the folder lets the classmate move it (not sticky) it is moved aside and the quiz
+        # makes the classmate's own file, which the planter cannot write; in a sticky folder
+        # it cannot be moved, and the quiz refuses the name: nothing of the classmate's
+        # goes into it.
+        name = "Петров Пётр"
+        plant = os.path.join(self.folder, name)
+        for mode, printed in ((0o777, "step 3\n"), (0o1777, "File access denied.\nstep 0\n")):
+            with self.subTest(folder=oct(mode)):
+                for leftover in (plant, plant + ".~1~"):
+                    if os.path.lexists(leftover):
+                        os.remove(leftover)
+                os.chmod(self.folder, mode)
+                self.pupil("sh", "-c", 'umask 0; : > "$0"', plant)
+                self.assertEqual(self.quiz_as(CLASSMATE, name), printed)
+                if mode & 0o1000:
+                    self.assertEqual(os.stat(plant).st_uid, PUPIL)
+                    self.assertEqual(os.path.getsize(plant), 0, "the plant was written")
+                    self.assertFalse(os.path.exists(plant + ".~1~"))
+                    continue
+                moved = os.stat(plant + ".~1~")
+                self.assertEqual((moved.st_uid, moved.st_size), (PUPIL, 0), "the plant is kept as it was")
+                made = os.stat(plant)
+                self.assertEqual(made.st_uid, CLASSMATE)
+                self.assertEqual(made.st_mode & 0o7777, 0o644)
+                self.assertFalse(self.may_write(PUPIL, plant), "the planter can write the result")
+                with open(plant, "rb") as results:
+                    self.assertIn(f"\r\n{GRADE}\r\n", results.read().decode("cp1251"), "the quiz finished there")
+
+    def test_a_group_writable_umask_gives_a_file_no_classmate_writes(self):
+        self.assertEqual(self.quiz_as(CLASSMATE, "Петров Пётр", umask=0o002), "step 3\n")
+        results = os.path.join(self.folder, "Петров Пётр")
+        self.assertEqual(os.stat(results).st_mode & 0o7777, 0o644)
+        self.assertFalse(self.may_write(PUPIL, results))
+
+    def test_a_readers_lock_does_not_block_a_retake(self):
+        name = "Петров Пётр"
+        results = os.path.join(self.folder, name)
+        self.assertEqual(self.quiz_as(CLASSMATE, name), "step 3\n")
+        with open(results, "rb") as first:
+            earlier = first.read()
+        # The pupil holds a shared lock on the classmate's finished file, as a reader may.
+        reader = subprocess.Popen(as_user(PUPIL, [sys.executable, "-c", HOLD_SHARED_LOCK, results]),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.background.append(reader)
+        self.addCleanup(reader.stdout.close)
+        self.addCleanup(reader.stdin.close)
+        self.assertEqual(reader.stdout.readline(), b"locked\n")
+        self.assertEqual(self.quiz_as(CLASSMATE, name), "step 3\n")
+        with open(results + ".~1~", "rb") as kept:
+            self.assertEqual(kept.read(), earlier)
+        self.assertEqual(os.stat(results).st_uid, CLASSMATE)
+
     def launcher(self, test, folder):
         return self.teacher("--launcher", test, folder)
 
@@ -389,7 +477,9 @@ class HostileFolder(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--pupil-quiz", required=True, help="tests/quiz's pupil_quiz")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with ASan")
     ARGS, rest = parser.parse_known_args()
     ARGS.program = os.path.abspath(ARGS.program)
+    ARGS.pupil_quiz = os.path.abspath(ARGS.pupil_quiz)
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -42,8 +42,8 @@ TEST(ChunkedText, HandsTheTextOnInOrderInBoundedChunks)
         }
         text += '!';
         expected += '!';
-        text.flush();
-        text.flush(); // nothing more
+        text.finish();
+        text.finish(); // nothing more
         EXPECT_EQ(got, expected) << c.what;
         for (const std::size_t size : chunks) {
             EXPECT_GT(size, 0u) << c.what;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <pwd.h>
 
 namespace {
 
@@ -254,6 +255,8 @@ TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
         {"Иванов.~1~", 1},  {"Иванов.~12~", 12}, {"a.~3~.~4~", 4}, {"Иванов.~0~", {}},
         {"Иванов.~01~", {}}, {"Иванов.~~", {}},   {"Иванов.~1", {}}, {"Иванов~1~", {}},
         {".~1~", {}},        {"Иванов.~1a~", {}}, {"Иванов", {}},    {"x.~99999999999999999999~", {}},
+        // The highest number the quiz writes, and one digit more.
+        {"x.~999999999999999999~", 999999999999999999}, {"x.~1000000000000000000~", {}},
     };
     // clang-format on
     for (const auto& [name, number] : cases) {
@@ -375,9 +378,93 @@ TEST(JournalCsv, StartsWithTheMarkAndTheColumns)
     journal::ClassJournal journal;
     journal.pupils.push_back({});
     journal.pupils.back().name = "A";
+    journal.pupils.push_back({});
+    journal.pupils.back().name = "B";
+    journal.pupils.back().account = "petrov";
     const std::string csv = journal::journalCsv(journal);
     EXPECT_EQ(csv, "\xEF\xBB\xBFУченик,Вопросов,Правильных,Оценка,Завершён,Изменён,Попытка,Время,"
-                   "Состояние\r\nA,,,,нет,,1,,прерван\r\n");
+                   "Состояние,Учётная запись\r\nA,,,,нет,,1,,прерван,\r\nB,,,,нет,,1,,прерван,petrov\r\n");
+}
+
+// The owner of each file, as the system names the account: its login name, its uid where
+// there is no such account, nothing where the owner is not known.
+TEST(ClassJournal, EachRowNamesTheAccountThatOwnsItsFile)
+{
+    constexpr uid_t kNoAccount = 4'000'000'123;
+    ASSERT_EQ(::getpwuid(kNoAccount), nullptr) << "this system has an account of uid " << kNoAccount;
+    const passwd* root = ::getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    const std::string rootName = root->pw_name;
+    struct Case {
+        const char* file;
+        std::optional<uid_t> owner;
+        std::string account;
+    };
+    const Case cases[] = {
+        {"a", 0, rootName},
+        {"b", kNoAccount, "4000000123"},
+        {"b.~1~", kNoAccount, "4000000123"},
+        {"c", std::nullopt, ""},
+    };
+    std::vector<FolderFile> files;
+    for (const Case& c : cases) {
+        files.push_back(file(c.file, finished("5")));
+        files.back().owner = c.owner;
+    }
+    const auto journal = journal::buildJournal(std::move(files), nullptr);
+    ASSERT_EQ(journal.pupils.size(), std::size(cases));
+    for (const journal::PupilRow& pupil : journal.pupils) {
+        const auto expected = std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) {
+            return journal::backupName(c.file).value_or(journal::BackupName{c.file, 0}).name == pupil.name;
+        });
+        ASSERT_NE(expected, std::end(cases)) << pupil.name;
+        EXPECT_EQ(pupil.account, expected->account) << pupil.name;
+        EXPECT_EQ(journal::pupilCells(pupil)[journal::kAccountColumn], expected->account) << pupil.name;
+    }
+}
+
+// An account's name is outside text like a pupil's: never markup, never a formula. The page
+// counts each account's attempts and names the names its files bear.
+TEST(JournalHtml, AttemptsAreCountedPerAccount)
+{
+    struct Row {
+        const char* name;
+        int attempt;
+        const char* account;
+    };
+    const Row rows[] = {
+        {"Иванов", 1, "ivanov"}, {"Иванов", 2, "ivanov"},      {"Петров", 1, "=1+1"},
+        {"Сидоров", 1, "=1+1"},  {"Фёдоров", 1, "<b>lab</b>"}, {"Юдин", 1, ""},
+    };
+    journal::ClassJournal journal;
+    for (const Row& r : rows) {
+        journal.pupils.push_back({});
+        journal.pupils.back().name = r.name;
+        journal.pupils.back().attempt = r.attempt;
+        journal.pupils.back().account = r.account;
+    }
+    const std::string html = journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00", ""});
+    const std::size_t table = html.find("<table class=\"accounts\">");
+    ASSERT_NE(table, std::string::npos);
+    const std::string accounts = html.substr(table, html.find("</table>", table) - table);
+    // By the accounts' names; an account of several names marked; the one without an owner
+    // left out.
+    EXPECT_EQ(accounts.substr(accounts.find("<tbody>")),
+              "<tbody><tr><td>&lt;b&gt;lab&lt;/b&gt;</td><td class=\"number\">1</td><td>Фёдоров</td></tr>"
+              "<tr class=\"check\"><td>=1+1</td><td class=\"number\">2</td><td>Петров, Сидоров</td></tr>"
+              "<tr><td>ivanov</td><td class=\"number\">2</td><td>Иванов</td></tr></tbody>");
+    EXPECT_EQ(html.find("<b>lab"), std::string::npos);
+    // The pupils' table's column, escaped the same way.
+    EXPECT_NE(html.find("<td>&lt;b&gt;lab&lt;/b&gt;</td></tr>"), std::string::npos);
+    const std::string csv = journal::journalCsv(journal);
+    EXPECT_NE(csv.find(",прерван,'=1+1\r\n"), std::string::npos);
+    EXPECT_NE(csv.find(",прерван,<b>lab</b>\r\n"), std::string::npos);
+
+    // No owner known anywhere: no table.
+    for (journal::PupilRow& pupil : journal.pupils)
+        pupil.account.clear();
+    EXPECT_EQ(journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00", ""}).find("class=\"accounts\""),
+              std::string::npos);
 }
 
 // Pupils and attempts counted on the page, each word in the form its number takes.

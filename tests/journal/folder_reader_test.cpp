@@ -1,7 +1,7 @@
 #include "journal/FolderReader.h"
 
 #include "tests/support/Files.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,23 @@ TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
     EXPECT_EQ(named(files, "writing").reading, Reading::BeingWritten);
     EXPECT_EQ(named(files, "writing").bytes, "2\r\nQ1\r\n");
     EXPECT_EQ(named(files, "closed").reading, Reading::Closed);
+}
+
+// Each file read carries its owner's uid, as the open file has it; one not opened carries none.
+TEST(FolderReader, AFileReadCarriesItsOwner)
+{
+    TempDir dir;
+    writeBytes(dir.file("own"), "0\r\n");
+    writeBytes(dir.file("given"), "0\r\n");
+    std::filesystem::create_symlink("own", dir.file("link"));
+    // Another account's file, where this test may give one away.
+    constexpr uid_t kOther = 4'000'000'123;
+    const bool givenAway = ::chown(dir.file("given").c_str(), kOther, static_cast<gid_t>(-1)) == 0;
+
+    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    EXPECT_EQ(named(files, "own").owner, ::geteuid());
+    EXPECT_EQ(named(files, "given").owner, givenAway ? kOther : ::geteuid());
+    EXPECT_FALSE(named(files, "link").owner.has_value());
 }
 
 // A quiz's way of writing: open, lock, empty, then 128-byte blocks, the rest at closing.
@@ -176,9 +193,13 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
     const bool device = ::geteuid() == 0
                         && ::mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0;
 
+    // Nothing waited for (a wall-clock limit, scaled), nothing read of the holes (CPU time).
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = testing_support::processCpuSeconds();
     const auto files = journal::readFolder(dir.path().string(), {}, {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::scaled(std::chrono::seconds(1)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(testing_support::scaledMs(1000)));
+    EXPECT_LT(testing_support::processCpuSeconds() - cpuStart, testing_support::cpuSecondsLimit(1.0));
     for (const char* link : {"link to a file", "link out", "link to a folder"}) {
         SCOPED_TRACE(link);
         EXPECT_TRUE(named(files, link).bytes.empty());

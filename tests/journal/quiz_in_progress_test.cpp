@@ -27,7 +27,7 @@ TEST(JournalOfAQuizInProgress, UnfinishedWhileTheQuizHoldsTheFileFinishedAfter)
     quiz.start(TestFile::numbered(30, 20));
     quiz.dialogs.answer(quiz.path("Pupil"));
     quiz.click();
-    // Enough answers for whole blocks to have reached the disk, and a tail still buffered.
+    // Each answer is in the file as soon as it is logged.
     for (int k = 0; k < 12; ++k) {
         quiz.choose(quiz.rightPosition());
         quiz.click();
@@ -39,11 +39,11 @@ TEST(JournalOfAQuizInProgress, UnfinishedWhileTheQuizHoldsTheFileFinishedAfter)
     const auto partial = journal::parseResults(during.bytes, during.reading);
     ASSERT_TRUE(partial.results.has_value()) << partial.whyNot;
     EXPECT_EQ(partial.results->asked, 20);
-    EXPECT_GT(partial.results->answers.size(), 0u);
-    EXPECT_LT(partial.results->answers.size(), 12u);
+    EXPECT_EQ(partial.results->answers.size(), 12u);
     EXPECT_FALSE(partial.results->summary.has_value());
 
-    // While the grade's message is up the summary is written but the file not yet closed.
+    // While the grade's message is up the summary is in the file, which is not yet closed:
+    // the journal counts it once the quiz has closed the file.
     std::optional<journal::FolderFile> whileGradeShown;
     quiz.dialogs.whileOpen = [&](const auto& shown) {
         if (shown.kind == "message")
@@ -55,8 +55,11 @@ TEST(JournalOfAQuizInProgress, UnfinishedWhileTheQuizHoldsTheFileFinishedAfter)
     }
     ASSERT_TRUE(whileGradeShown.has_value());
     EXPECT_EQ(whileGradeShown->reading, Reading::BeingWritten);
-    EXPECT_FALSE(
-        journal::parseResults(whileGradeShown->bytes, whileGradeShown->reading).results->summary.has_value());
+    EXPECT_TRUE(whileGradeShown->bytes.ends_with(testing_support::kSummaryGrade + "\r\n5\r\n"));
+    const auto graded = journal::parseResults(whileGradeShown->bytes, whileGradeShown->reading);
+    ASSERT_TRUE(graded.results.has_value()) << graded.whyNot;
+    EXPECT_EQ(graded.results->answers.size(), 20u);
+    EXPECT_FALSE(graded.results->summary.has_value());
 
     const journal::FolderFile after = readPupil(quiz);
     EXPECT_EQ(after.reading, Reading::Closed);

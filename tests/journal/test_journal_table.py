@@ -5,6 +5,8 @@ import argparse
 import csv
 import fcntl
 import os
+import pwd
+import re
 import struct
 import subprocess
 import sys
@@ -12,6 +14,8 @@ import shutil
 import tempfile
 import time
 import unittest
+
+import progress
 
 ARGS = None
 
@@ -43,8 +47,10 @@ def results(pairs, summary=None, asked=None):
 Q1, Q2, Q3 = (question for question, _ in TEST)
 
 HEADER = ["Ученик", "Вопросов", "Правильных", "Оценка", "Завершён", "Изменён", "Попытка", "Время",
-          "Состояние"]
+          "Состояние", "Учётная запись"]
 CHANGED = "2026-01-01 10:00"
+# Whose account writes the fixtures: this test's.
+ACCOUNT = pwd.getpwuid(os.geteuid()).pw_name
 
 # Each fixture: file name -> bytes, seconds from the file's birth to its last change (None:
 # changed before it was born, as a copied file is), and the row expected for it (None: skipped).
@@ -101,7 +107,7 @@ def write_fixtures(folder):
             out.write(data)
         changed = set_changed(path, taken)
         if row:
-            expected.append([changed if cell is None else cell for cell in row])
+            expected.append([changed if cell is None else cell for cell in row] + [ACCOUNT])
     path = os.path.join(folder, "geografiya.txt")
     lines = [str(len(TEST)), "2"]
     for question, answers in TEST:
@@ -128,8 +134,8 @@ class JournalTable(unittest.TestCase):
         self.tmp.cleanup()
 
     def journal(self, *options):
-        return subprocess.run([ARGS.program, "--journal", self.folder, *options],
-                              capture_output=True, env=self.env, cwd=self.here, timeout=30)
+        return progress.run([ARGS.program, "--journal", self.folder, *options],
+                            capture_output=True, env=self.env, cwd=self.here)
 
     def read_csv(self, path):
         with open(path, "rb") as raw:
@@ -201,12 +207,41 @@ class JournalTable(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr.decode())
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         row = next(row for row in rows if row[0] == LOCKED)
-        self.assertEqual(row, [LOCKED, "2", "", "", "нет", CHANGED, "1", "", "идёт"])
+        self.assertEqual(row, [LOCKED, "2", "", "", "нет", CHANGED, "1", "", "идёт", ACCOUNT])
 
         # Closed, the same file reads as finished.
         run = self.journal()
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
-        self.assertEqual(next(row for row in rows if row[0] == LOCKED)[4:], ["да", CHANGED, "1", "", "завершён"])
+        self.assertEqual(next(row for row in rows if row[0] == LOCKED)[4:], ["да", CHANGED, "1", "", "завершён", ACCOUNT])
+
+    @unittest.skipUnless(os.geteuid() == 0, "giving a file to another account needs root")
+    def test_each_file_shows_the_account_that_owns_it(self):
+        # Two pupils' names from one account, one from an account the system does not know.
+        nobody = pwd.getpwnam("nobody").pw_uid
+        unknown = 4000000123
+        with self.assertRaises(KeyError):
+            pwd.getpwuid(unknown)
+        owners = {"Иванов Иван": nobody, "Сидорова": nobody, "Алексеев": unknown}
+        for name, uid in owners.items():
+            os.chown(os.path.join(self.folder, name), uid, -1)
+        run = self.journal()
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        rows = self.read_csv(os.path.join(self.here, "journal.csv"))
+        accounts = {(row[0], row[6]): row[9] for row in rows[1:]}
+        self.assertEqual(accounts[("Иванов Иван", "3")], "nobody")
+        self.assertEqual(accounts[("Сидорова", "1")], "nobody")
+        self.assertEqual(accounts[("Алексеев", "1")], str(unknown))
+        self.assertEqual(accounts[("Иванов Иван", "1")], ACCOUNT)  # its backups are the test's
+        with open(os.path.join(self.here, "journal.html"), encoding="utf-8") as page:
+            html = page.read()
+        table = re.search(r'<table class="accounts">.*?</table>', html).group(0)
+        cells = re.findall(r"<tr(?: class=\"check\")?><td>([^<]*)</td><td class=\"number\">(\d+)</td><td>([^<]*)</td>",
+                           table)
+        count = {account: (int(attempts), names) for account, attempts, names in cells}
+        self.assertEqual(count[str(unknown)], (1, "Алексеев"))
+        self.assertEqual(count["nobody"], (2, "Иванов Иван, Сидорова"))
+        self.assertIn('<tr class="check"><td>nobody</td>', table)
+        self.assertEqual(count[ACCOUNT][0], len(self.expected) - 3)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
                          "mounting a file system without birth times needs root")
@@ -218,15 +253,15 @@ class JournalTable(unittest.TestCase):
         script = ('mount -t ramfs ramfs "$1" && cp "$2" "$1/" && touch -m -d "@$(($(date +%s) + 100))" '
                   '"$1/Иванов Иван" && exec "$3" --journal "$1" --output "$4"')
         output = os.path.join(self.tmp.name, "ramfs-journal")
-        run = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", ramfs, source,
-                              ARGS.program, output], capture_output=True, env=self.env, timeout=30)
+        run = progress.run(["unshare", "--mount", "sh", "-c", script, "sh", ramfs, source,
+                              ARGS.program, output], capture_output=True, env=self.env)
         if run.returncode != 0 and b"mount" in run.stderr:
             self.skipTest("ramfs cannot be mounted here: " + run.stderr.decode())
         self.assertEqual(run.returncode, 0, run.stderr.decode())
         rows = self.read_csv(output + ".csv")
         self.assertEqual(len(rows), 2)
         self.assertEqual(rows[1][0], "Иванов Иван")
-        self.assertEqual(rows[1][7:], ["", "завершён"])
+        self.assertEqual(rows[1][7:], ["", "завершён", ACCOUNT])
         self.assertEqual(next(row for row in self.expected if row[6] == "3")[7], "12:34")
 
     def test_wrong_command_lines_and_missing_things(self):
@@ -249,7 +284,7 @@ class JournalTable(unittest.TestCase):
         ]
         for command, status in cases:
             with self.subTest(command=command[2:]):
-                run = subprocess.run(command, capture_output=True, env=self.env, timeout=30)
+                run = progress.run(command, capture_output=True, env=self.env)
                 self.assertEqual(run.returncode, status)
                 self.assertTrue(run.stderr.decode().startswith("znanimetr: "))
                 if command[-1] == unnamable:

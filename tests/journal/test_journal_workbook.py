@@ -17,6 +17,8 @@ import unittest
 
 import openpyxl
 
+import progress
+
 from test_journal_table import COUNT, GRADE, HEADER, TEST, cp1251_lines, results, write_fixtures
 
 ARGS = None
@@ -28,8 +30,8 @@ FORMULA_ANSWER = '=HYPERLINK("http://example.invalid/";"нажми")'
 
 def run_journal(folder, test, output):
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
-    run = subprocess.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
-                         capture_output=True, env=env, timeout=60)
+    run = progress.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
+                       capture_output=True, env=env)
     assert run.returncode == 0, run.stderr.decode()
 
 
@@ -39,10 +41,10 @@ def convert_with_libreoffice(workbook, folder):
     # Field separator, quote, UTF-8, first line, cell formats, quote all texts: no, ...,
     # cells as shown: yes, ..., every sheet to its own file.
     options = "44,34,76,1,,0,false,true,true,false,false,-1"
-    run = subprocess.run([ARGS.soffice, "-env:UserInstallation=file://" + profile, "--headless",
+    run = progress.run([ARGS.soffice, "-env:UserInstallation=file://" + profile, "--headless",
                           "--convert-to", "csv:Text - txt - csv (StarCalc):" + options,
                           "--outdir", folder, workbook],
-                         capture_output=True, env=dict(os.environ, HOME=folder), timeout=120)
+                       capture_output=True, env=dict(os.environ, HOME=folder))
     assert run.returncode == 0, run.stderr.decode()
     stem = os.path.splitext(os.path.basename(workbook))[0]
     sheets = {}
@@ -135,7 +137,7 @@ class Workbook(unittest.TestCase):
 
     def test_sheets_headers_frozen_and_no_formula_anywhere(self):
         self.assertEqual(self.book.sheetnames, ["Ученики", "Вопросы", "Ответы"])
-        self.assertEqual([cell.value for cell in self.book["Ученики"][1]][:9], HEADER)
+        self.assertEqual([cell.value for cell in self.book["Ученики"][1]][:10], HEADER)
         for sheet in self.book:
             self.assertEqual(sheet.freeze_panes, "A2", sheet.title)
             for row in sheet.iter_rows():
@@ -177,11 +179,12 @@ class Workbook(unittest.TestCase):
             else:
                 self.assertIsNone(taken.value)
             self.assertEqual(cells[8].value, want[8])
+            self.assertEqual((cells[9].value, cells[9].data_type), (want[9], "s"))
         # Where the summary was edited by hand, the summary's numbers stay numbers and what
         # the test gives stands beside them.
         edited = next(row for row in rows if row[0].value == "Борисов")
         self.assertEqual((edited[2].value, edited[3].value), (2, 5))
-        self.assertEqual(edited[9].value, "правильных: 0; оценка: 1")
+        self.assertEqual(edited[10].value, "правильных: 0; оценка: 1")
 
     def test_columns_are_as_wide_as_their_texts(self):
         for sheet in self.book:
@@ -199,7 +202,7 @@ class Workbook(unittest.TestCase):
         with open(os.path.join(self.tmp.name, "журнал.csv"), newline="", encoding="utf-8-sig") as table:
             rows = list(csv.reader(table))
         shown = self.shown["Ученики"]
-        self.assertEqual(shown[0][:9], HEADER)
+        self.assertEqual(shown[0][:10], HEADER)
         self.assertEqual(len(shown), len(rows))
         for csv_row, sheet_row in zip(rows[1:], shown[1:]):
             # The CSV keeps a name like a formula a text with an apostrophe; the workbook
@@ -215,7 +218,7 @@ class Workbook(unittest.TestCase):
             if len(taken) == 2:  # m:ss in the CSV, h:mm:ss in the sheet's format
                 taken = ["0", taken[0].zfill(2), taken[1]]
             self.assertEqual(sheet_row[7], ":".join(taken), name)
-            self.assertEqual(sheet_row[8], csv_row[8])
+            self.assertEqual(sheet_row[8:10], csv_row[8:10])
         questions = self.shown["Вопросы"]
         # Q1 asked six times (four pupils, Иванов thrice) and of the formula's pupil: right twice.
         self.assertEqual(questions[1][:4], ["1", TEST[0][0], "7", "29%"])

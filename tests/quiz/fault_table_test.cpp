@@ -22,11 +22,11 @@ enum class Site {
     CreateResults,   // click 1: the results file cannot be created
     MoveEarlier,     // click 1, a retake: the earlier file cannot be moved to NAME.~1~
     CreateAfterMove, // click 1, a retake: the new file cannot be made once it is moved
-    WriteLog,        // click 2: the block completed by logging question 1
-    WriteSummary,    // click 4: the block completed by the summary's first line
-    WriteClose,      // click 4: the tail written out when the results file is closed
+    WriteLog,        // click 2: the record of question 1's answer
+    WriteSummary,    // click 4: the summary's record
+    SyncResults,     // click 4: the sync of the results file to the disk when it is closed
     CloseTest,       // click 4: closing the test file
-    CloseResults,    // click 4: closing the results file, its last block written
+    CloseResults,    // click 4: closing the results file
 };
 
 const char* siteName(Site site)
@@ -46,8 +46,8 @@ const char* siteName(Site site)
         return "WriteLog";
     case Site::WriteSummary:
         return "WriteSummary";
-    case Site::WriteClose:
-        return "WriteClose";
+    case Site::SyncResults:
+        return "SyncResults";
     case Site::CloseTest:
         return "CloseTest";
     case Site::CloseResults:
@@ -75,8 +75,7 @@ std::string rowName(const testing::TestParamInfo<Case>& info)
     return std::string(siteName(info.param.site)) + "_" + strerrorname_np(info.param.errnoValue);
 }
 
-// Three of four asked. With these lengths each logged question completes a block, the
-// summary's first line completes one, and 30 bytes are left for the close.
+// Three of four asked, each logged question a record longer than a block.
 TestFile longQuestions()
 {
     TestFile test{4, 3, {}};
@@ -122,6 +121,11 @@ public:
                 return -1;
             return runtime::realSystemCalls().write(fd, data, count);
         });
+        m_faults.onSync([this](int fd) {
+            if (fd == m_resultsFd && fails(Site::SyncResults))
+                return -1;
+            return runtime::realSystemCalls().sync(fd);
+        });
         m_faults.onClose([this](int fd) {
             const bool failing = (fd == m_testFd && fails(Site::CloseTest))
                                  || (fd == m_resultsFd && fails(Site::CloseResults));
@@ -142,10 +146,7 @@ public:
     bool fired() const { return m_fired; }
 
 private:
-    static bool isWrite(Site site)
-    {
-        return site == Site::WriteLog || site == Site::WriteSummary || site == Site::WriteClose;
-    }
+    static bool isWrite(Site site) { return site == Site::WriteLog || site == Site::WriteSummary; }
 
     bool fails(Site site)
     {
@@ -188,8 +189,9 @@ int clickOf(Site site)
 
 int occurrenceOf(Site site)
 {
-    // Click 4 writes the block of question 3's log, then the summary's, then the tail.
-    return site == Site::WriteSummary ? 2 : site == Site::WriteClose ? 3 : 1;
+    // Click 4 writes the record of question 3's answer, then the summary's. A retake's
+    // first exclusive creation finds the name taken; the one after the move makes the file.
+    return site == Site::WriteSummary || site == Site::CreateAfterMove ? 2 : 1;
 }
 
 // Whether the failure comes before the person's name is asked.
@@ -277,7 +279,7 @@ std::string runQuiz(const Case* fault)
             EXPECT_EQ(quiz.step(), 3);
             EXPECT_FALSE(quiz.form.widget()->isVisible());
             break;
-        case Site::WriteClose:
+        case Site::SyncResults:
         case Site::CloseTest:
         case Site::CloseResults:
             EXPECT_EQ(quiz.step(), 3);
@@ -354,9 +356,9 @@ const Case kRows[] = {
     {Site::WriteLog, EFBIG, "I/O error 223."},
     {Site::WriteSummary, ENOSPC, "I/O error 112."},
     {Site::WriteSummary, EIO, "I/O error 29."},
-    {Site::WriteClose, ENOSPC, "I/O error 112."},
-    {Site::WriteClose, EDQUOT, "I/O error 112."},
-    {Site::WriteClose, EIO, "I/O error 29."},
+    {Site::SyncResults, ENOSPC, "I/O error 112."},
+    {Site::SyncResults, EDQUOT, "I/O error 112."},
+    {Site::SyncResults, EIO, "I/O error 29."},
     {Site::CloseTest, EIO, "I/O error 30."},
     {Site::CloseResults, EIO, "I/O error 29."},
     {Site::CloseResults, ENOSPC, "I/O error 112."},

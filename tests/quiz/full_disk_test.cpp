@@ -1,5 +1,6 @@
 // A results file written while a real file system fills up: a 4 KiB tmpfs, mounted by the
 // test (which needs root; it is skipped otherwise).
+#include "journal/ResultsFile.h"
 #include "tests/quiz/QuizDriver.h"
 
 #include <cerrno>
@@ -36,7 +37,7 @@ private:
     int m_error = 0;
 };
 
-TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
+TEST(FullDisk, EveryAnswerBeforeTheFailureIsKept)
 {
     QuizDriver quiz;
     SmallFileSystem disk(quiz.path("disk"));
@@ -66,10 +67,53 @@ TEST(FullDisk, EveryWholeBlockBeforeTheFailureIsKept)
     ASSERT_EQ(quiz.dialogs.errors().size(), 1u);
     EXPECT_EQ(quiz.step(), 1);
 
-    const std::string onDisk = readBytes(results);
-    EXPECT_EQ(onDisk.size() % 128, 0u);
-    EXPECT_EQ(onDisk, accepted.substr(0, onDisk.size()));
-    EXPECT_GT(onDisk.size() + 128, accepted.size()) << "only the buffered tail is not on the disk";
+    // Each answer reached the disk when it was logged: the file holds every one accepted,
+    // and nothing of the one that failed.
+    EXPECT_EQ(readBytes(results), accepted);
+}
+
+// The disk is full from the start: the results file's first line cannot be written. The
+// pupil is told and asked the name again; the filler is deleted, the same name given: the
+// quiz goes on in the file made before, and each line stands in it once.
+TEST(FullDisk, ARetryAfterTheDiskFilledWritesEachLineOnce)
+{
+    QuizDriver quiz;
+    SmallFileSystem disk(quiz.path("disk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(disk.error());
+    const std::string filler = quiz.path("disk/filler");
+    testing_support::writeBytes(filler, std::string(4096, 'f'));
+
+    TestFile test{2, 1, {}};
+    for (const char n : {'1', '2'})
+        test.blocks.push_back({std::string(59, 'Q') + n, std::string(80, 'A') + n, std::string(81, 'b'),
+                               std::string(81, 'c'), std::string(81, 'd')});
+    quiz.start(test);
+    const std::string results = quiz.path("disk/res");
+    quiz.dialogs.answer(results);
+    quiz.dialogs.expectError("I/O error 112.");
+    quiz.click();
+    ASSERT_EQ(quiz.dialogs.errors().size(), 1u);
+    EXPECT_EQ(quiz.step(), 0);
+    EXPECT_EQ(readBytes(results), "");
+
+    std::filesystem::remove(filler);
+    quiz.dialogs.answer(results);
+    quiz.click();
+    EXPECT_EQ(quiz.step(), 1);
+    const std::string question(quiz.state().questions[quiz.state().order[1]]);
+    const std::string right = std::string(80, 'A') + question.back();
+    quiz.choose(quiz.rightPosition());
+    quiz.click(); // answered, graded, closed
+    EXPECT_EQ(quiz.step(), 3);
+    const std::string bytes = readBytes(results);
+    EXPECT_EQ(bytes, "1\r\n" + question + "\r\n" + right + "\r\n" + testing_support::kSummaryCount
+                         + "\r\n1\r\n" + testing_support::kSummaryGrade + "\r\n"
+                         + std::to_string(quiz.state().grade) + "\r\n");
+    const auto read = journal::parseResults(bytes, journal::Reading::Closed);
+    ASSERT_TRUE(read.results.has_value()) << read.whyNot;
+    EXPECT_EQ(read.results->answers.size(), 1u);
+    EXPECT_TRUE(read.results->summary.has_value());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "quiz/Grading.h"
+#include "quiz/core/Grading.h"
 
 #include <gtest/gtest.h>
 #include <vector>

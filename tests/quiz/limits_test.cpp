@@ -1,4 +1,4 @@
-#include "quiz/Limits.h"
+#include "quiz/core/Limits.h"
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>

@@ -85,7 +85,7 @@ TEST(Loading, ResultsFileStartsWithTheCount)
         vcl::callEvent([&] { form.formactivate(&form); });
         quiz.dialogs.answer(results);
         vcl::callEvent([&] { form.button1click(&form.Button1); });
-        EXPECT_EQ(readBytes(results), ""); // buffered until closed
+        EXPECT_EQ(readBytes(results), "3\r\n"); // in the file at once
     }
     EXPECT_EQ(readBytes(results), "3\r\n");
 }

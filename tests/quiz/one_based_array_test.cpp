@@ -1,4 +1,4 @@
-#include "quiz/OneBasedArray.h"
+#include "quiz/core/OneBasedArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The README's table of grades for 1..30 questions asked agrees with the grading.
-#include "quiz/Grading.h"
+#include "quiz/core/Grading.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // retake keeps every earlier file as NAME.~N~, numbered as `cp --backup=numbered` numbers
 // them, and a name that is a link, is held by another program or has no room for a backup
 // number changes nothing.
+#include "journal/ClassJournal.h"
 #include "tests/quiz/QuizDriver.h"
 
 #include <QWidget>
@@ -108,7 +109,9 @@ TEST(Retake, BackupNumbersAreTheOnesCpGives)
           "Petrov.~7~.~1~"},
          "Petrov.~1~"},
         {"a folder of a backup's name", {"Petrov.~2~/"}, "Petrov.~3~"},
-        {"more digits than any integer", {"Petrov.~99999999999999999999~"}, "Petrov.~100000000000000000000~"},
+        {"the highest number with a successor",
+         {"Petrov.~999999999999999998~"},
+         "Petrov.~999999999999999999~"},
     };
     const std::string earlier = "1\r\nan earlier attempt\r\n";
     for (const Row& row : rows) {
@@ -136,6 +139,42 @@ TEST(Retake, BackupNumbersAreTheOnesCpGives)
         expected[row.backup] = earlier;
         EXPECT_EQ(folderEntries(quizFolder.path()), expected);
         EXPECT_EQ(folderEntries(quizFolder.path()), folderEntries(cpFolder.path()));
+    }
+}
+
+// Numbers planted so that none could follow them are passed over: the backup takes the
+// number after the highest of the others, a number the class journal reads back.
+TEST(Retake, NumbersWithoutASuccessorArePassedOver)
+{
+    struct Row {
+        const char* what;
+        std::string name;
+        std::vector<std::string> there; // beside `name`, each with its number appended
+        std::string backup;
+    };
+    const std::string nines(18, '9');
+    const std::string longName(246, 'P'); // NAME.~999999~ is the longest name there is
+    const Row rows[] = {
+        {"more digits than the journal reads", "Petrov", {"99999999999999999999", "3"}, "4"},
+        {"241 nines", "Petrov", {std::string(241, '9')}, "1"},
+        {"the most digits, all nines", "Petrov", {nines, "7"}, "8"},
+        {"a successor too long for a file name", longName, {"999999", "99998"}, "99999"},
+    };
+    const std::string earlier = "1\r\nan earlier attempt\r\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir folder;
+        writeBytes(folder.file(row.name), earlier);
+        for (const std::string& number : row.there)
+            writeBytes(folder.file(row.name + ".~" + number + "~"), "planted\r\n");
+        Entries expected = folderEntries(folder.path());
+        expected[row.name] = takeQuiz(folder.file(row.name), {true});
+        const std::string backup = row.name + ".~" + row.backup + "~";
+        expected[backup] = earlier;
+        EXPECT_EQ(folderEntries(folder.path()), expected);
+        const auto read = journal::backupName(backup);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(std::to_string(read->number), row.backup);
     }
 }
 
@@ -252,7 +291,7 @@ TEST(ResultsName, AHeldFileIsKeptOnceItsHolderIsDone)
     quiz.dialogs.answer(name);
     quiz.click();
     EXPECT_EQ(quiz.step(), 1);
-    EXPECT_EQ(folderEntries(shared.path()), (Entries{{"Petrov", ""}, {"Petrov.~1~", held}}));
+    EXPECT_EQ(folderEntries(shared.path()), (Entries{{"Petrov", "2\r\n"}, {"Petrov.~1~", held}}));
 }
 
 // The quiz as a pupil takes it: an unprivileged user, in a class folder everybody may write
@@ -339,6 +378,51 @@ TEST_F(AsASecondUser, AFolderThePupilMayNotListGivesTheFirstFreeNumber)
     EXPECT_EQ(readBytes(m_class.file("Petrov.~2~")), first);
     EXPECT_EQ(readBytes(m_class.file("Petrov.~1~")), "planted\r\n");
     EXPECT_EQ(readBytes(m_class.file("Petrov.~3~")), "planted\r\n");
+}
+
+// A retake where the earlier file cannot be moved to its backup, or not opened to be moved:
+// the pupil gets "File access denied.", the name is asked again, and the earlier file stays
+// as it was, with no backup made. Where the folder lets the pupil's account move the earlier
+// file, whoever owns it and whatever its mode, the retake moves it aside: it is never
+// written. A sticky folder lets only the file's owner move it.
+TEST_F(AsASecondUser, ARetakeNeedsAFolderThatLetsTheEarlierFileBeMoved)
+{
+    struct Row {
+        const char* what;
+        mode_t folder;
+        uid_t earlierOwner;
+        mode_t earlier;
+        const char* printed;
+    };
+    const Row rows[] = {
+        {"a folder the pupil may not write", 0755, kPupil, 0666, "File access denied.\nstep 0\n"},
+        {"a sticky folder, another pupil's file", 01777, kOtherPupil, 0666, "File access denied.\nstep 0\n"},
+        {"another pupil's file the pupil may not read", 0777, kOtherPupil, 0200,
+         "File access denied.\nstep 0\n"},
+        {"another pupil's file the pupil may not write", 0777, kOtherPupil, 0644, "step 3\n"},
+        {"the pupil's own file made read-only", 0777, kPupil, 0444, "step 3\n"},
+        {"a sticky folder, the pupil's own file", 01777, kPupil, 0644, "step 3\n"},
+        {"a folder and a file the pupil may write", 0777, kOtherPupil, 0666, "step 3\n"},
+    };
+    const std::string earlier = "2\r\nthe earlier attempt\r\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(m_class.file("Petrov"));
+        std::filesystem::remove_all(m_class.file("Petrov.~1~"));
+        writeBytes(m_class.file("Petrov"), earlier);
+        ASSERT_EQ(::chown(m_class.file("Petrov").c_str(), row.earlierOwner, row.earlierOwner), 0);
+        ASSERT_EQ(::chmod(m_class.file("Petrov").c_str(), row.earlier), 0);
+        ASSERT_EQ(::chmod(m_class.path().c_str(), row.folder), 0);
+        EXPECT_EQ(takeQuizAsThePupil("Petrov"), row.printed);
+        ASSERT_EQ(::chmod(m_class.path().c_str(), 0777), 0);
+        if (std::string(row.printed) == "step 3\n") {
+            EXPECT_EQ(readBytes(m_class.file("Petrov.~1~")), earlier);
+            EXPECT_EQ(ownerOf("Petrov"), kPupil);
+        } else {
+            EXPECT_EQ(readBytes(m_class.file("Petrov")), earlier);
+            EXPECT_FALSE(std::filesystem::exists(m_class.file("Petrov.~1~")));
+        }
+    }
 }
 
 } // namespace

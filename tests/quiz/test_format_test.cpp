@@ -1,6 +1,6 @@
 // The block reader on the test file's own layout: where each count and text line stands, and
 // which lines a short file lacks.
-#include "quiz/TestFormat.h"
+#include "quiz/core/TestFormat.h"
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +68,45 @@ TEST(TestFormat, ALastLineWithoutItsLineEndIsPresent)
     readInto(file, dir.file("t"), 1, read);
     EXPECT_TRUE(read.blocks[0].complete());
     EXPECT_EQ(read.blocks[0].answers[3].text, "D");
+}
+
+// The blocks alone decide how they are read: words after a count, in either code page, change
+// nothing.
+TEST(TestFormat, TheWordsAfterTheCountsDoNotDecideTheReading)
+{
+    using runtime::TextEncoding;
+    using testing_support::cp1251;
+    struct Case {
+        const char* name;
+        std::string blocks;
+        TextEncoding reading;
+        std::string question; // as read
+    };
+    const std::string russian = "Столица —\nМосква\nОмск\nТверь\nКазань\n";
+    // clang-format off
+    const Case cases[] = {
+        {"Russian in UTF-8", russian, TextEncoding::Utf8Russian, cp1251("Столица —")},
+        {"formulas in UTF-8", "sin 30° = ?\n1/2\n√3/2\n1\n0\n", TextEncoding::Utf8WithoutRussian, "sin 30° = ?"},
+        {"Russian in Windows-1251", cp1251(russian), TextEncoding::Cp1251, cp1251("Столица —")},
+        {"ASCII", "Capital\nMoscow\nOmsk\nTver\nKazan\n", TextEncoding::Cp1251, "Capital"},
+    };
+    // clang-format on
+    const std::string tails[] = {"", " вопроса", cp1251(" вопроса")};
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        for (const std::string& tail : tails) {
+            SCOPED_TRACE(std::string(c.name) + ", counts followed by \"" + tail + "\"");
+            testing_support::writeBytes(dir.file("t"), "1" + tail + "\n0" + tail + "\n" + c.blocks);
+            runtime::TextFile file;
+            file.assign(dir.file("t"));
+            file.reset();
+            const quiz::CountLine total = quiz::readCount(file);
+            quiz::readCount(file);
+            quiz::bufferBlocks(file, total.value);
+            EXPECT_EQ(file.linesEncoding(), c.reading);
+            EXPECT_EQ(quiz::readBlock(file).question.text, c.question);
+        }
+    }
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_F(TextFileBackup, AnotherProgramBetweenTheSteps)
          [&](SystemCallFaults& faults) {
              faults.onOpen([&](const char* path, int flags, mode_t mode) {
                  const int fd = runtime::realSystemCalls().open(path, flags, mode);
-                 if (flags & O_EXCL) {
+                 if ((flags & O_EXCL) && fd >= 0) {
                      held = ::open(path, O_WRONLY | O_CLOEXEC);
                      struct flock lock{};
                      lock.l_type = F_WRLCK;

@@ -3,6 +3,7 @@
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -151,6 +152,76 @@ TEST_F(TextFileWrite, AFailedLineIsWrittenWholeAndOnceOnRetry)
     writeLine(std::string(40, 'd'));
     m_file.close();
     EXPECT_EQ(readBytes(m_path), std::string(100, 'a') + "\r\n" + std::string(40, 'd') + "\r\n");
+}
+
+// Lets the first `blocks` writes through, each putting at most 128 bytes on the disk (a
+// short write), then fails every one with EIO.
+SystemCallFaults::WriteCall failAfter(int& blocks)
+{
+    return [&blocks](int fd, const void* buffer, size_t count) -> ssize_t {
+        if (blocks-- > 0)
+            return runtime::realSystemCalls().write(fd, buffer, std::min<size_t>(count, 128));
+        errno = EIO;
+        return -1;
+    };
+}
+
+const std::string kAccepted = std::string(100, 'a') + "\r\n";
+const std::string kQuestion(200, 'q');
+const std::string kAnswer = "answer";
+const std::string kRecord = kQuestion + "\r\n" + kAnswer + "\r\n";
+
+TEST_F(TextFileWrite, ARecordIsTakenBackWholeFromTheBlocksWrittenToo)
+{
+    create();
+    m_file.writeRecord({std::string(100, 'a')});
+    {
+        SystemCallFaults faults;
+        int blocks = 1; // the record's first block goes out, its second fails
+        faults.onWrite(failAfter(blocks));
+        EXPECT_INOUT_ERROR(m_file.writeRecord({kQuestion, kAnswer}), runtime::kWriteFault);
+    }
+    EXPECT_EQ(readBytes(m_path), kAccepted) << "the record's first block is cut off the file";
+    m_file.writeRecord({kQuestion, kAnswer});
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), kAccepted + kRecord);
+}
+
+TEST_F(TextFileWrite, ACutThatFailsIsMadeBeforeAnythingElseIsWritten)
+{
+    create();
+    m_file.writeRecord({std::string(100, 'a')});
+    {
+        SystemCallFaults faults;
+        int blocks = 1;
+        faults.onWrite(failAfter(blocks));
+        int cuts = 2; // the cut fails when the record fails, and again at the first retry
+        faults.onTruncate([&cuts](int fd, off_t length) {
+            if (cuts-- > 0) {
+                errno = EIO;
+                return -1;
+            }
+            return runtime::realSystemCalls().truncate(fd, length);
+        });
+        EXPECT_INOUT_ERROR(m_file.writeRecord({kQuestion, kAnswer}), runtime::kWriteFault);
+        EXPECT_EQ(readBytes(m_path).size(), kAccepted.size() + 128)
+            << "the record's first block is still there";
+        blocks = 10;
+        EXPECT_INOUT_ERROR(m_file.writeRecord({kQuestion, kAnswer}), runtime::kWriteFault);
+        m_file.writeRecord({kQuestion, kAnswer});
+    }
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), kAccepted + kRecord);
+}
+
+TEST_F(TextFileWrite, ARecordIsTheLinesEachEndedByCrLf)
+{
+    create();
+    m_file.writeRecord({"one", "", "3"});
+    m_file.write(4);
+    m_file.writeLineEnd();
+    m_file.close();
+    EXPECT_EQ(readBytes(m_path), "one\r\n\r\n3\r\n4\r\n");
 }
 
 TEST_F(TextFileWrite, ShortWritesAreCompleted)

@@ -59,6 +59,27 @@ TEST(Utf8Detection, WhatIsConvertedAndWhatIsLeftAsItIs)
         EXPECT_EQ(converted(c.bytes), c.result) << c.name;
 }
 
+// UTF-8 without a Russian word is told apart from Windows-1251 and from Russian UTF-8: it is
+// read byte for byte all the same, and the checker warns of it.
+TEST(Utf8Detection, UnicodeWithoutRussianIsNamedApart)
+{
+    using runtime::TextEncoding;
+    const std::pair<std::string, TextEncoding> cases[] = {
+        {"sin 30° = ?", TextEncoding::Utf8WithoutRussian},
+        {"1/2, √3/2, 1, 0", TextEncoding::Utf8WithoutRussian},
+        {"首都", TextEncoding::Utf8WithoutRussian},
+        {"220 В ± 5 Ж", TextEncoding::Utf8WithoutRussian},
+        {cp1251("220В±5"), TextEncoding::Utf8WithoutRussian}, // the same bytes as "220±5"
+        {"Столица", TextEncoding::Utf8Russian},
+        {cp1251("Столица"), TextEncoding::Cp1251},
+        {"Capital", TextEncoding::Cp1251},
+        {"", TextEncoding::Cp1251},
+        {"30\xC2", TextEncoding::Cp1251},
+    };
+    for (const auto& [text, encoding] : cases)
+        EXPECT_EQ(runtime::textEncoding(text), encoding) << text;
+}
+
 // Every sample test loads byte for byte as it is stored.
 TEST(Utf8Detection, TheExamplesAreReadByteForByte)
 {

@@ -1,7 +1,7 @@
 #include "runtime/WholeFile.h"
 #include "tests/support/Files.h"
 #include "tests/support/SystemCallFaults.h"
-#include "tests/support/TestTime.h"
+#include "tests/support/TimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,8 @@ TEST(WholeFile, ReplacesWhateverStoodAtTheNameWithoutUsingIt)
 
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(runtime::writeWholeFile(dir.file("out"), "new bytes", 0644), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::scaled(std::chrono::seconds(2)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(testing_support::scaledMs(2000)));
 
         EXPECT_TRUE(S_ISREG(modeOf(dir.file("out"))));
         EXPECT_EQ(modeOf(dir.file("out")) & 07777, 0644u) << "whatever the umask";
@@ -114,6 +115,38 @@ TEST(WholeFile, AFailureLeavesTheOldFileAndNothingElse)
         }
         EXPECT_EQ(readBytes(dir.file("out")), "old");
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out"});
+    }
+}
+
+// Committed as new, a file takes only a free name: whatever stands there by then (a file, a
+// link, one made while the new file was written) stays, and the new file leaves nothing.
+TEST(WholeFile, ANewFileTakesOnlyAFreeName)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir& dir)> plant;
+        int error;
+    };
+    const Case cases[] = {
+        {"nothing", [](const TempDir&) {}, 0},
+        {"a file", [](const TempDir& dir) { writeBytes(dir.file("out"), "old"); }, EEXIST},
+        {"a dangling link", [](const TempDir& dir) { fs::create_symlink("/nonexistent", dir.file("out")); },
+         EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        runtime::NewFile file(dir.file("out"), 0640);
+        ASSERT_EQ(file.write("new"), 0);
+        c.plant(dir);
+        EXPECT_EQ(file.commitAsNew(), c.error);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out"});
+        if (c.error == 0) {
+            EXPECT_EQ(readBytes(dir.file("out")), "new");
+            EXPECT_EQ(modeOf(dir.file("out")) & 07777, 0640u);
+        } else if (fs::is_regular_file(fs::symlink_status(dir.file("out")))) {
+            EXPECT_EQ(readBytes(dir.file("out")), "old");
+        }
     }
 }
 

@@ -14,6 +14,8 @@ SystemCallFaults::LockCall g_lock;
 SystemCallFaults::RenameCall g_rename;
 SystemCallFaults::RenameCall g_link;
 SystemCallFaults::UnlinkCall g_unlink;
+SystemCallFaults::TruncateCall g_truncate;
+SystemCallFaults::SyncCall g_sync;
 
 int openHook(const char* path, int flags, mode_t mode)
 {
@@ -47,6 +49,14 @@ int unlinkHook(const char* path)
 {
     return g_unlink(path);
 }
+int truncateHook(int fd, off_t length)
+{
+    return g_truncate(fd, length);
+}
+int syncHook(int fd)
+{
+    return g_sync(fd);
+}
 
 } // namespace
 
@@ -63,6 +73,8 @@ SystemCallFaults::~SystemCallFaults()
     g_rename = nullptr;
     g_link = nullptr;
     g_unlink = nullptr;
+    g_truncate = nullptr;
+    g_sync = nullptr;
 }
 
 void SystemCallFaults::onOpen(OpenCall call)
@@ -111,6 +123,18 @@ void SystemCallFaults::onUnlink(UnlinkCall call)
 {
     g_unlink = std::move(call);
     runtime::systemCalls().unlink = unlinkHook;
+}
+
+void SystemCallFaults::onTruncate(TruncateCall call)
+{
+    g_truncate = std::move(call);
+    runtime::systemCalls().truncate = truncateHook;
+}
+
+void SystemCallFaults::onSync(SyncCall call)
+{
+    g_sync = std::move(call);
+    runtime::systemCalls().sync = syncHook;
 }
 
 SystemCallFaults::OpenCall SystemCallFaults::failOpen(int errnoValue)

@@ -25,6 +25,8 @@ public:
     // renameNoReplace, link: from, to.
     using RenameCall = std::function<int(const char*, const char*)>;
     using UnlinkCall = std::function<int(const char*)>;
+    using TruncateCall = std::function<int(int, off_t)>;
+    using SyncCall = std::function<int(int)>;
 
     void onOpen(OpenCall call);
     void onWrite(WriteCall call);
@@ -34,6 +36,8 @@ public:
     void onRename(RenameCall call);
     void onLink(RenameCall call);
     void onUnlink(UnlinkCall call);
+    void onTruncate(TruncateCall call);
+    void onSync(SyncCall call);
 
     // A replacement that fails with `errnoValue`.
     static OpenCall failOpen(int errnoValue);

@@ -2,6 +2,7 @@
 // beside them the teacher's chooser of a file that may be left out.
 #include "runtime/Cp1251.h"
 #include "tests/support/Files.h"
+#include "tests/support/TimeLimits.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Events.h"
 #include "vcl/OpenDialog.h"
@@ -26,7 +27,7 @@ QString fromCp1251(const std::string& bytes)
     return QString::fromStdString(runtime::cp1251ToUtf8(bytes));
 }
 
-constexpr int kDialogDeadlineMs = 5000;
+const int kDialogDeadlineMs = testing_support::qtWaitMs();
 
 // Runs `act` on the modal dialog once it is up and has the focus. Past the deadline the
 // test fails and the dialog that is up, if any, is closed, so that the test goes on.

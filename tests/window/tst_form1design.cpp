@@ -1,6 +1,7 @@
 // Form1 as designed: every control's place, font, colours and caption, found by name.
 #include "runtime/Cp1251.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TimeLimits.h"
 #include "window/Form1Design.h"
 
 #include <QAbstractButton>
@@ -37,8 +38,8 @@ private slots:
         m_dialogs->cancel();
         m_form = window::createForm1();
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form->widget()));
-        QTRY_COMPARE(m_dialogs->shown().size(), std::size_t(1));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form->widget(), testing_support::qtWaitMs()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->shown().size(), std::size_t(1), testing_support::qtWaitMs());
     }
     void cleanup()
     {
@@ -66,8 +67,8 @@ private slots:
     {
         m_form->widget()->resize(400, 300);
         auto* area = m_form->widget()->findChild<QScrollArea*>();
-        QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
-        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(area->horizontalScrollBar()->isVisible(), testing_support::qtWaitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(area->verticalScrollBar()->isVisible(), testing_support::qtWaitMs());
         QCOMPARE(m_form->clientArea()->size(), QSize(702, 546));
     }
 

@@ -1,6 +1,7 @@
 // Which clicks and keys reach which events of Form1, and the bindings to the handlers.
 #include "runtime/Cp1251.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TimeLimits.h"
 #include "window/Form1Design.h"
 
 #include <QAbstractButton>
@@ -47,7 +48,7 @@ private:
     void showForm()
     {
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form->widget()));
+        QVERIFY(QTest::qWaitForWindowActive(m_form->widget(), testing_support::qtWaitMs()));
         QCoreApplication::processEvents();
     }
 
@@ -297,9 +298,9 @@ private slots:
         QWidget other;
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, testing_support::qtWaitMs()));
         m_form->widget()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form->widget()));
+        QVERIFY(QTest::qWaitForWindowActive(m_form->widget(), testing_support::qtWaitMs()));
         QCoreApplication::processEvents();
         QCOMPARE(m_counts.activations, 1);
     }
@@ -311,7 +312,7 @@ private slots:
         dialogs.answer("/nonexistent/test.txt");
         m_form = window::createForm1();
         showForm();
-        QTRY_COMPARE(dialogs.shown().size(), std::size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), std::size_t(1), testing_support::qtWaitMs());
         QCOMPARE(dialogs.shown()[0].text, runtime::utf8ToCp1251("Введите название теста"));
 
         dialogs.expectError("I/O error 104.");

@@ -1,4 +1,4 @@
-#include "quiz/Limits.h"
+#include "quiz/core/Limits.h"
 
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"

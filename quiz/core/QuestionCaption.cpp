@@ -1,4 +1,4 @@
-#include "quiz/QuestionCaption.h"
+#include "quiz/core/QuestionCaption.h"
 
 #include "runtime/Cp1251.h"
 #include "runtime/Numbers.h"

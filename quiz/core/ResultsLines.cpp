@@ -1,4 +1,4 @@
-#include "quiz/ResultsLines.h"
+#include "quiz/core/ResultsLines.h"
 
 #include "runtime/Cp1251.h"
 

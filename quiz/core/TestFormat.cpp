@@ -1,6 +1,6 @@
-#include "quiz/TestFormat.h"
+#include "quiz/core/TestFormat.h"
 
-#include "quiz/Limits.h"
+#include "quiz/core/Limits.h"
 
 #include <algorithm>
 

@@ -1,0 +1,275 @@
+"""The exam mode in a real X server: a pupil's account takes the quiz through the exam helper,
+whose store neither the pupil nor the window can reach; a teacher's account reads the result.
+
+Needs root (it makes the accounts, the group and the helper's setgid copy); run otherwise, it
+says why and ends with status 77, which ctest counts as skipped."""
+
+import grp
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import unittest
+
+from desktop import Program, run_suite, wait, wait_until, watch
+from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
+
+ARGS = None
+DESKTOP = None
+
+PUPIL = "znanimetr-e2e-pupil"
+TEACHER = "znanimetr-e2e-teacher"
+# Names of this run's own: the store is shared with the exam layer's tests running beside it.
+CLASS = f"5A-e2e-{os.getpid()}"
+TEST_NAME = f"geo-e2e-{os.getpid()}.txt"
+BLOCKS = [["Самая длинная река России?", "Лена", "Обь", "Волга", "Енисей"],
+          ["Самое глубокое озеро?", "Байкал", "Ладожское", "Онежское", "Каспийское"],
+          ["Самая высокая гора России?", "Эльбрус", "Белуха", "Казбек", "Народная"],
+          ["Столица России?", "Москва", "Казань", "Омск", "Тверь"]]
+ASKED = 3
+
+
+def account(name, groups=()):
+    """Makes a system account of `name` (in `groups`) unless it exists; returns its entry."""
+    try:
+        return pwd.getpwnam(name)
+    except KeyError:
+        command = ["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name]
+        if groups:
+            command[1:1] = ["--groups", ",".join(groups)]
+        subprocess.run(command, check=True)
+        return pwd.getpwnam(name)
+
+
+def as_account(entry, command, reset_env=True):
+    """`command` run as the account `entry`, with its own groups only; with `reset_env` false
+    it keeps the environment it is given (a window needs the desktop's DISPLAY)."""
+    return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--init-groups",
+            *(["--reset-env"] if reset_env else []), "--", *command]
+
+
+def pupil_environment(home):
+    """The desktop's environment as the pupil's session has it: its own home, no root's folders."""
+    env = dict(DESKTOP.env, HOME=home)
+    env.pop("XDG_RUNTIME_DIR", None)
+    return env
+
+
+def make_folder(path, mode, uid=0, gid=0):
+    """Makes `path` a folder of `uid`:`gid` with `mode`, whether it was there or not."""
+    os.makedirs(path, exist_ok=True)
+    os.chown(path, uid, gid)
+    os.chmod(path, mode)
+
+
+class ExamTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run(["groupadd", "--force", "--system", ARGS.group], check=True)
+        cls.gid = grp.getgrnam(ARGS.group).gr_gid
+        cls.pupil = account(PUPIL)
+        cls.teacher = account(TEACHER, [ARGS.group])
+        # The helper's setgid copy and the store, where the test build's paths put them.
+        root = ARGS.exam_root
+        for folder in (root, os.path.join(root, "libexec")):
+            make_folder(folder, 0o755)
+        helper = os.path.join(root, "libexec", "znanimetr-exam")
+        copy = helper + f".new-{os.getpid()}"
+        shutil.copy(ARGS.helper, copy)
+        os.chown(copy, 0, cls.gid)
+        os.chmod(copy, 0o2755)
+        os.replace(copy, helper)
+        cls.store = os.path.join(root, "store")
+        make_folder(cls.store, 0o755)
+        for name in ("tests", "results", "running"):
+            make_folder(os.path.join(cls.store, name), 0o2770, 0, cls.gid)
+        # As the teacher's launcher makes it: sticky, so no pupil moves a classmate's file aside.
+        make_folder(os.path.join(cls.store, "results", CLASS), 0o3770, cls.teacher.pw_uid, cls.gid)
+        test = os.path.join(cls.store, "tests", TEST_NAME)
+        with open(test, "wb") as file:
+            file.write(test_file(len(BLOCKS), ASKED, BLOCKS))
+        os.chown(test, cls.teacher.pw_uid, cls.gid)
+        os.chmod(test, 0o640)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(os.path.join(cls.store, "results", CLASS), ignore_errors=True)
+        os.unlink(os.path.join(cls.store, "tests", TEST_NAME))
+        for name in (f"{CLASS}.{cls.pupil.pw_uid}",):
+            if os.path.exists(os.path.join(cls.store, "running", name)):
+                os.unlink(os.path.join(cls.store, "running", name))
+        shutil.rmtree(os.path.join(ARGS.exam_root, f"e2e-{os.getpid()}"), ignore_errors=True)
+        for name in (PUPIL, TEACHER):
+            subprocess.run(["userdel", name], check=False)
+
+    def results_folder(self):
+        return os.path.join(self.store, "results", CLASS)
+
+    def start_as_pupil(self, *arguments):
+        program = Program(DESKTOP, "setpriv", ARGS.shots, self.id().split(".")[-1],
+                          arguments=as_account(self.pupil, [ARGS.program, "--exam", TEST_NAME, CLASS, *arguments],
+                                               reset_env=False)[1:],
+                          folder=self.home, env=pupil_environment(self.home))
+        self.addCleanup(program.stop)
+        return program
+
+    def setUp(self):
+        self.home = os.path.join(ARGS.exam_root, f"e2e-{os.getpid()}", "pupil-home")
+        make_folder(os.path.dirname(self.home), 0o755)
+        make_folder(self.home, 0o755, self.pupil.pw_uid, self.pupil.pw_gid)
+        for name in os.listdir(self.results_folder()):
+            os.unlink(os.path.join(self.results_folder(), name))
+
+    def test_1_a_whole_quiz_leaves_the_result_in_the_store_out_of_the_pupils_reach(self):
+        program = self.start_as_pupil()
+        program.shot("start")
+        # The test's prompt holds the stored test's name already: Enter takes it.
+        program.load("", "Petrov Petr")
+        program.shot("question")
+        for _ in range(ASKED):
+            program.answer(2)
+        program.shot("grade")
+        program.wait_window(program.CONFIRM_TITLE)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        # Nothing in the pupil's own folder: the window wrote nothing.
+        self.assertEqual(os.listdir(program.folder), [])
+
+        path = os.path.join(self.results_folder(), "Petrov Petr")
+        status = os.lstat(path)
+        self.assertEqual((status.st_uid, status.st_gid, status.st_mode & 0o7777),
+                         (self.pupil.pw_uid, self.gid, 0o640))
+        with open(path, "rb") as file:
+            lines = file.read().decode("cp1251").split("\r\n")
+        self.assertEqual(lines[-1], "")
+        self.assertEqual(lines[0], str(ASKED))
+        rights = {block[0]: block[1] for block in BLOCKS}
+        right = sum(lines[2 + 2 * k] == rights[lines[1 + 2 * k]] for k in range(ASKED))
+        self.assertEqual(lines[1 + 2 * ASKED:-1], [SUMMARY_COUNT, str(right), SUMMARY_GRADE,
+                                                     str(grade_for(ASKED, right))])
+
+        # The pupil reaches neither the result nor the test, nor lists the folders.
+        for command in (["cat", path], ["ls", self.results_folder()], ["ls", os.path.join(self.store, "tests")],
+                        ["cat", os.path.join(self.store, "tests", TEST_NAME)],
+                        ["touch", os.path.join(self.results_folder(), "forged")],
+                        ["rm", "-f", path]):
+            done = subprocess.run(as_account(self.pupil, command), capture_output=True)
+            self.assertNotEqual(done.returncode, 0, command)
+        self.assertTrue(os.path.exists(path))
+        self.assertFalse(os.path.exists(os.path.join(self.results_folder(), "forged")))
+
+        # The teacher reads it through the group, and the journal names the pupil's account.
+        output = os.path.join(ARGS.exam_root, f"e2e-{os.getpid()}", "teacher-out")
+        make_folder(output, 0o700, self.teacher.pw_uid, self.teacher.pw_gid)
+        done = subprocess.run(as_account(self.teacher, [
+            ARGS.journal_program, "--journal", self.results_folder(),
+            "--test", os.path.join(self.store, "tests", TEST_NAME), "--output", os.path.join(output, "journal")]),
+            capture_output=True, cwd=output)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        with open(os.path.join(output, "journal.csv"), encoding="utf-8-sig") as file:
+            journal = file.read()
+        self.assertIn("Учётная запись", journal.splitlines()[0])
+        self.assertIn(PUPIL, journal)
+        self.assertIn("Petrov Petr", journal)
+
+    def test_2_a_name_that_is_not_plain_is_told_and_asked_again(self):
+        program = self.start_as_pupil()
+        program.answer_input("")
+        program.click_next()
+        program.answer_input("../escape", main_follows=False)
+        warning = program.wait_window("Warning")
+        program.shot("name-refused")
+        program.desktop.xdotool("windowactivate", "--sync", warning)
+        program.key("Return")
+        program.answer_input("Sidorov Ivan")
+        program.wait_painted("Label6")
+        self.assertEqual(sorted(os.listdir(self.results_folder())), ["Sidorov Ivan"])
+        self.assertFalse(os.path.exists(os.path.join(self.store, "escape")))
+
+    def test_2_a_classmates_name_leaves_the_classmates_result_alone(self):
+        path = os.path.join(self.results_folder(), "Ivanova Olga")
+        with open(path, "wb") as file:
+            file.write(b"1\r\nQ\r\nA\r\n")
+        os.chown(path, self.teacher.pw_uid, self.gid)
+        os.chmod(path, 0o640)
+        program = self.start_as_pupil()
+        program.answer_input("")
+        program.click_next()
+        program.answer_input("Ivanova Olga", main_follows=False)
+        box = program.wait_window(os.path.basename(ARGS.program).split(".")[0])
+        program.shot("classmate")
+        DESKTOP.xdotool("windowactivate", "--sync", box)
+        program.key("Return")
+        with open(path, "rb") as file:
+            self.assertEqual(file.read(), b"1\r\nQ\r\nA\r\n")
+        self.assertEqual(sorted(os.listdir(self.results_folder())), ["Ivanova Olga"])
+
+    def test_3_a_second_attempt_of_the_same_account_is_refused_while_the_first_runs(self):
+        first = self.start_as_pupil()
+        first.answer_input("")
+        second = watch(subprocess.Popen(
+            as_account(self.pupil, [ARGS.program, "--exam", TEST_NAME, CLASS], reset_env=False),
+            env=pupil_environment(self.home), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
+        try:
+            title = os.path.basename(ARGS.program).split(".")[0]
+            box = wait_until(lambda: DESKTOP.visible_windows(title, second.pid), "the second start's error box",
+                             [second])[0]
+            first.shot("second-attempt")
+            DESKTOP.xdotool("windowactivate", "--sync", box)
+            DESKTOP.xdotool("key", "Return")
+            self.assertEqual(wait(second), 1)
+            self.assertIn("уже идёт", second.stderr.read().decode("utf-8", "replace"))
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+            second.stderr.close()
+        # The first attempt goes on.
+        first.click_next()
+        first.answer_input("Kuznetsov Oleg")
+        first.wait_painted("Label6")
+
+
+    def test_4_the_keyboard_alone_takes_the_exam(self):
+        program = self.start_as_pupil("--accessible")
+        program.answer_input("")
+        program.key("Return")  # Button1 has the focus at start
+        program.answer_input("Orlova Anna")
+        program.wait_painted("Label6")
+        for number in range(ASKED):
+            before = program.pixels("Label1")
+            program.key("1", "Return")
+            if number < ASKED - 1:
+                wait_until(lambda: program.pixels("Label1") != before, "the next question")
+        program.wait_window(program.CONFIRM_TITLE)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 0)
+        with open(os.path.join(self.results_folder(), "Orlova Anna"), "rb") as file:
+            lines = file.read().decode("cp1251").split("\r\n")
+        self.assertEqual((lines[0], len(lines)), (str(ASKED), 2 * ASKED + 6))
+
+    def test_5_a_helper_that_dies_mid_quiz_is_told_and_ends_the_program_with_status_1(self):
+        program = self.start_as_pupil()
+        program.load("", "Popov Ilya")
+        program.answer(3)
+        helpers = subprocess.run(["pgrep", "-P", str(program.process.pid)], capture_output=True, text=True)
+        self.assertEqual(len(helpers.stdout.split()), 1, helpers.stdout)
+        os.kill(int(helpers.stdout.split()[0]), 9)
+        program.choose(1)
+        program.click_next()
+        box = program.wait_window(os.path.basename(ARGS.program).split(".")[0])
+        program.shot("helper-gone")
+        DESKTOP.xdotool("windowactivate", "--sync", box)
+        program.key("Return")
+        self.assertEqual(program.wait_exit(), 1)
+        # The attempt's file stays, with no summary: the journal shows it as broken off.
+        with open(os.path.join(self.results_folder(), "Popov Ilya"), "rb") as file:
+            self.assertNotIn(SUMMARY_COUNT.encode("cp1251"), file.read())
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        print("skipped: the exam mode's test makes accounts and a setgid helper, which needs root")
+        sys.exit(77)
+    run_suite(globals(), "--helper", "--exam-root", "--group", "--journal-program")
