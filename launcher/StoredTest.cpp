@@ -1,6 +1,7 @@
 #include "launcher/StoredTest.h"
 
 #include "runtime/Cp1251.h"
+#include "runtime/Descriptor.h"
 #include "runtime/FileNames.h"
 #include "runtime/ShownText.h"
 #include "runtime/WholeFile.h"
@@ -24,24 +25,7 @@ constexpr std::size_t kMaxTestBytes = std::size_t(16) << 20;
 // Names tried for one test: its own, then with a number from 2 on.
 constexpr int kMaxNumber = 999;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept
-        : m_fd(fd)
-    {
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
+using runtime::Descriptor;
 
 // The bytes of a regular file of at most kMaxTestBytes, or nothing with errno set.
 std::optional<std::string> readSmallFile(int folder, const char* name)

@@ -3,6 +3,7 @@
 #include "exam/protocol/Channel.h"
 #include "quiz/core/QuizCore.h"
 #include "runtime/Cp1251.h"
+#include "runtime/Descriptor.h"
 #include "runtime/IoError.h"
 
 #include <fcntl.h>
@@ -30,31 +31,7 @@ enum class Stage {
     AwaitingClose,
 };
 
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
+using runtime::Descriptor;
 
 Descriptor openFolder(const std::string& path)
 {
