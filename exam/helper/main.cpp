@@ -9,6 +9,16 @@
 #include <string>
 #include <variant>
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer's tracer cannot attach to a process that made itself non-dumpable, and would
+// end the helper with status 1: the sanitizer build of the helper runs without the leak check
+// (the quiz core it runs is leak-checked in the other suites).
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier)
+{
+    return "detect_leaks=0";
+}
+#endif
+
 int main()
 {
     const auto testSeed = exam::hardenProcess();
