@@ -20,18 +20,7 @@ jobs=$(nproc)
 root=$(pwd)
 
 packages=$(sed -n '/^arm64_test_packages="/,/"$/p' scripts/setup.sh | sed 's/^arm64_test_packages=//; s/["\\]//g')
-missing=""
-for package in $packages; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-        || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    dpkg --print-foreign-architectures | grep -qx arm64 || $sudo dpkg --add-architecture arm64
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
-fi
+./scripts/install-packages.sh $packages
 
 # The suites run here, each a GoogleTest executable labelled with its name (the checker's
 # runs of the built program among them); the program itself, and the quiz that the quiz's

@@ -54,23 +54,7 @@ package) packages="$build_packages $run_packages $package_packages" ;;
 test) packages="$build_packages $run_packages $package_packages $test_packages $arm64_test_packages" ;;
 esac
 
-missing=""
-for package in $packages; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-        || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    # Packages of another processor (name:arch) come from its own lists, added once.
-    for architecture in $(printf '%s\n' $missing | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
-        { [ "$architecture" = "$(dpkg --print-architecture)" ] \
-            || dpkg --print-foreign-architectures | grep -qx "$architecture"; } \
-            || $sudo dpkg --add-architecture "$architecture"
-    done
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
-fi
+./scripts/install-packages.sh $packages
 echo "$0 $mode: the packages are installed"
 
 case "$mode" in
