@@ -53,6 +53,7 @@ std::unordered_map<std::string_view, std::size_t> indexByText(const std::vector<
 struct QuestionTally {
     int asked = 0;
     int right = 0;
+    int attempts = 0;
     // Each wrong answer chosen, as an answer row holds it (UTF-8), and how often.
     std::unordered_map<std::string_view, int> wrong;
 };
@@ -78,6 +79,7 @@ QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally
     row.rightAnswer = keptUtf8(question.answers[0]);
     row.asked = tally.asked;
     row.right = tally.right;
+    row.attempts = tally.attempts;
     for (const auto& [answer, count] : tally.wrong)
         row.commonWrongCount = std::max(row.commonWrongCount, count);
     // All of the greatest count: the test's own order first, then the rest by text.
@@ -104,10 +106,36 @@ QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally
 // A results file as one attempt of its pupil, before the attempts are numbered.
 struct Attempt {
     PupilRow row;
-    std::string file;                    // NAME of NAME or NAME.~N~
-    std::uint64_t order;                 // N, or the greatest for NAME itself: the latest
-    std::optional<ScoredAttempt> scored; // finished, with every question from the test
+    std::string file;    // NAME of NAME or NAME.~N~
+    std::uint64_t order; // N, or the greatest for NAME itself: the latest
 };
+
+// Whether every question of the row is one of the test's.
+bool ofTheTest(const PupilRow& row, bool withTest)
+{
+    return withTest && !row.otherTest;
+}
+
+// One attempt of the test in the question table: every one in the count of attempts, the
+// pupil's latest finished one in the figures too (`scored`, for the index).
+void tally(const PupilRow& row, bool latestFinished, std::vector<QuestionTally>& tallies,
+           std::vector<ScoredAttempt>& scored)
+{
+    for (const AnswerRow& answer : row.answers)
+        ++tallies[*answer.testQuestion].attempts;
+    if (!latestFinished)
+        return;
+    ScoredAttempt& attempt = scored.emplace_back();
+    for (const AnswerRow& answer : row.answers) {
+        QuestionTally& question = tallies[*answer.testQuestion];
+        ++question.asked;
+        attempt.emplace_back(*answer.testQuestion, *answer.right);
+        if (*answer.right)
+            ++question.right;
+        else
+            ++question.wrong[answer.answer]; // the row's own text: the rows stay where they are
+    }
+}
 
 std::optional<std::int64_t> secondsBetween(const std::optional<std::timespec>& from, const std::timespec& to)
 {
@@ -222,11 +250,9 @@ std::optional<double> QuestionRow::facility() const
     return static_cast<double>(right) / asked;
 }
 
-bool QuestionRow::worthChecking() const
+std::vector<CheckReason> QuestionRow::checkReasons() const
 {
-    const auto share = facility();
-    return (share && (*share < kHardBelow || *share > kEasyAbove))
-           || (discrimination && *discrimination < kWeakDiscriminationBelow);
+    return journal::checkReasons(asked, right, discrimination);
 }
 
 std::u16string nameSortKey(const std::string& name)
@@ -324,28 +350,22 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         // The file keeps the answer's text, not its place: where the right answer's text is
         // empty or stands twice, a choice of it may have been wrong, so no recount is sure.
         bool recountSure = counted;
-        ScoredAttempt scored;
         if (counted) {
             for (std::size_t k = 0; k < asked.size(); ++k) {
                 const TestQuestion& question = (*test)[asked[k]];
-                QuestionTally& tally = tallies[asked[k]];
                 const std::string& answer = results.answers[k].answer;
-                const bool right = answer == question.answers[0];
-                ++tally.asked;
-                scored.emplace_back(asked[k], right);
-                if (right) {
-                    ++tally.right;
-                    ++recount;
-                    if (answer.empty()
-                        || std::find(question.answers.begin() + 1, question.answers.end(), answer)
-                               != question.answers.end())
-                        recountSure = false;
-                } else {
-                    // The row's own text: the rows' answers stay where they are for good.
-                    ++tally.wrong[row.answers[k].answer];
-                }
+                if (answer != question.answers[0])
+                    continue;
+                ++recount;
+                if (answer.empty()
+                    || std::find(question.answers.begin() + 1, question.answers.end(), answer)
+                           != question.answers.end())
+                    recountSure = false;
             }
         }
+        // An unfinished run of no answer yet has no right answers so far to tell.
+        if (recountSure && (results.summary || !results.answers.empty()))
+            row.rightByTest = recount;
 
         if (const auto& summary = results.summary) {
             row.correct = summary->correct;
@@ -354,10 +374,9 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                 row.recounted = recount;
             const std::int32_t expected = quiz::gradeFor(*results.asked,
                                                          row.recounted ? *row.recounted : summary->correct);
+            row.gradeByScale = expected;
             if (expected != summary->grade)
                 row.expectedGrade = expected;
-            if (counted)
-                attempt.scored = std::move(scored);
         }
         attempts.push_back(std::move(attempt));
     }
@@ -384,8 +403,8 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         for (std::size_t i = first; i < end; ++i) {
             Attempt& attempt = attempts[i];
             attempt.row.attempt = static_cast<int>(i - first) + 1;
-            if (attempt.scored)
-                scoredAttempts.push_back(std::move(*attempt.scored));
+            if (ofTheTest(attempt.row, test != nullptr))
+                tally(attempt.row, i == counted, tallies, scoredAttempts);
             if (i == counted) {
                 const std::int32_t grade = *attempt.row.grade;
                 if (grade >= 1 && grade <= 5) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "journal/FolderReader.h"
+#include "journal/ItemAnalysis.h"
 #include "journal/TestQuestions.h"
 
 #include <array>
@@ -43,6 +44,12 @@ struct PupilRow {
     // test, and the grade those right answers (or the summary's own count) give.
     std::optional<std::int32_t> recounted;
     std::optional<std::int32_t> expectedGrade;
+    // With the test, for a file of its questions: the right answers among those in the file
+    // (all of a finished run's, those so far of an unfinished one that has any), wherever
+    // each chosen text tells right from wrong; and, for a finished run, the grade the scale
+    // gives those (or, without them, the summary's count).
+    std::optional<std::int32_t> rightByTest;
+    std::optional<std::int32_t> gradeByScale;
     // Its questions are not all in the test given: left out of the question table.
     bool otherTest = false;
     std::optional<std::timespec> modified;
@@ -58,11 +65,14 @@ struct PupilRow {
     bool editedByHand() const { return recounted || expectedGrade; }
 };
 
+// A test question's figures are over each pupil's latest finished attempt, as the mean is:
+// a retake or a run left half-way counts once, or not at all.
 struct QuestionRow {
     std::string text;
     std::string rightAnswer;
-    int asked = 0; // how many attempts were asked it, finished or not
+    int asked = 0; // how many pupils' latest finished attempts asked it
     int right = 0;
+    int attempts = 0; // how many attempts of every kind asked it: retakes and unfinished too
     // The wrong answers chosen most often (all of an equal count: the test's order first),
     // and how often each; none when no wrong answer was chosen. Each is the text of an
     // answer row of the journal's pupils, not a copy: a class's answers are kept once.
@@ -72,8 +82,9 @@ struct QuestionRow {
     std::optional<double> discrimination;
 
     std::optional<double> facility() const;
-    // Too easy, too hard or telling nothing about who knows the subject.
-    bool worthChecking() const;
+    // Too easy, too hard or telling nothing about who knows the subject; none when it
+    // measures as it should or too few pupils were asked it to tell.
+    std::vector<CheckReason> checkReasons() const;
 };
 
 struct SkippedFile {

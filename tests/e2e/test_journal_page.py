@@ -276,23 +276,30 @@ class JournalPage(unittest.TestCase):
             "[...document.querySelectorAll('table.questions tbody tr')]"
             ".map(tr => [...tr.cells].map(td => td.textContent))")
         self.assertEqual(len(rows), 5)
-        # The wrong answers chosen most often, all of an equal count, in the test's order
-        # (question 4: answers 2, 3 and 4 once each).
+        # The wrong answers chosen most often in the finished attempts (each pupil has one),
+        # all of an equal count, in the test's order (question 4: answers 2 and 4 once each).
         test = read_test(os.path.join(ARGS.examples, "geografiya.txt"))
         for number, (question, answers) in enumerate(test, 1):
             wrong = [0, 0, 0, 0]
-            for _, asked, _ in CLASS:
-                for q, a in asked:
+            for _, asked, finished in CLASS:
+                for q, a in asked if finished else []:
                     if q == number and a != 1:
                         wrong[a - 1] += 1
             most = max(wrong)
             listed = "; ".join(f"«{answers[a]}»" for a in range(1, 4) if wrong[a] == most)
             expected = "—" if most == 0 else listed + (" (каждый:\xa0" if wrong.count(most) > 1 else " (") + f"{most})"
             self.assertEqual(rows[number - 1][5], expected)
-        self.assertEqual(rows[3][5].count("«"), 3)
-        explained = self.browser.evaluate("document.querySelector('dl.figures').textContent")
-        for term in ("Верно", "Различение", "Проверьте вопрос"):
+        self.assertEqual(rows[3][5].count("«"), 2)
+        # Every attempt that asked it, the unfinished ones too.
+        for number in range(1, 6):
+            self.assertEqual(rows[number - 1][6], str(sum(1 for _, asked, _ in CLASS
+                                                          for q, _ in asked if q == number)))
+        explained = self.browser.evaluate(
+            "[...document.querySelectorAll('dl.columns')].map(dl => dl.textContent).join()")
+        for term in ("Верно", "Различение", "Попыток", "Задан"):
             self.assertIn(term, explained)
+        self.assertIn("Проверьте вопрос", self.browser.evaluate(
+            "document.querySelector('.check-explained').textContent"))
 
     def test_headers_never_break_inside_a_word_at_a4(self):
         self.browser.page("Emulation.setEmulatedMedia", media="print")

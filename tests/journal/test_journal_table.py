@@ -56,19 +56,20 @@ ACCOUNT = pwd.getpwuid(os.geteuid()).pw_name
 # changed before it was born, as a copied file is), and the row expected for it (None: skipped).
 FIXTURES = {
     "Иванов Иван": (results([(Q1, "Москва"), (Q2, "Байкал")], (2, 5)), 754,
-                    ["Иванов Иван", "2", "2", "5", "да", None, "3", "12:34", "завершён"]),
+                    ["Иванов Иван", "2", "2", "5", "да", None, "3", "12 мин 34 с", "завершён"]),
     # Earlier attempts kept as numbered backups: ~2~ before ~10~, NAME itself the latest.
     "Иванов Иван.~10~": (results([(Q1, "Казань"), (Q2, "Байкал")], (1, 3)), 3725,
-                         ["Иванов Иван", "2", "1", "3", "да", None, "2", "1:02:05", "завершён"]),
-    "Иванов Иван.~2~": (results([(Q1, "Омск")], asked=2), 5,
-                        ["Иванов Иван", "2", "", "", "нет", None, "1", "0:05", "прерван"]),
+                         ["Иванов Иван", "2", "1", "3", "да", None, "2", "1 ч 02 мин", "завершён"]),
+    # Left half-way: its right answers so far, by the test.
+    "Иванов Иван.~2~": (results([(Q1, "Москва"), (Q2, "Ладожское озеро")], asked=3), 5,
+                        ["Иванов Иван", "3", "1 из 2", "", "нет", None, "1", "5 с", "прерван"]),
     # Not a backup's number: a pupil of its own.
     "Иванов Иван.~01~": (results([(Q1, "Москва")], (1, 3), asked=1), None,
                          ["Иванов Иван.~01~", "1", "1", "3", "да", CHANGED, "1", "", "завершён"]),
     "Петров, \"Пётр\" Смит": (results([(Q1, "Казань"), (Q3, "Северный Ледовитый")], (1, 3)), None,
                                ["Петров, \"Пётр\" Смит", "2", "1", "3", "да", CHANGED, "1", "", "завершён"]),
     "Сидорова": (results([(Q2, "Онежское озеро")], asked=3), None,
-                 ["Сидорова", "3", "", "", "нет", CHANGED, "1", "", "прерван"]),
+                 ["Сидорова", "3", "0 из 1", "", "нет", CHANGED, "1", "", "прерван"]),
     "Алексеев": (cp1251_lines(["0", COUNT, "0", GRADE, "1"]), None,
                  ["Алексеев", "0", "0", "1", "да", CHANGED, "1", "", "завершён"]),
     "Борисов": (results([(Q1, "Омск"), (Q3, "Тихий")], (2, 5)), None,
@@ -182,13 +183,15 @@ class JournalTable(unittest.TestCase):
         self.assertEqual(html.count('<tr class="edited">'), 1)
         self.assertIn("Не учтены в таблице вопросов", html)
         self.assertIn("Григорьев", html)
-        # Q1 asked of Иванов, Петров and Борисов, right once; Казань and Омск once each.
         # The latest finished attempt of each: 1, 5, 3, 5, 3, 3.
         self.assertIn("Средняя оценка: <b>3,33</b>", html)
-        # Q1 asked of Иванов (three times), Петров, Борисов and Иванов Иван.~01~; right twice;
-        # Казань twice, Омск twice: both listed.
-        self.assertIn("Столица России —</td><td class=\"number\">6</td><td class=\"number\">33&nbsp;%"
-                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый:&nbsp;2)</td>", html)
+        # Q1 in the pupils' latest finished attempts: Иванов Иван's (right), Иванов Иван.~01~'s
+        # (right), Петров's (Казань) and Борисов's (Омск), both listed; in six attempts in all,
+        # Иванов Иван's earlier two among them. Four pupils: no flag yet.
+        self.assertIn("Столица России —</td><td class=\"number\">4</td><td class=\"number\">50&nbsp;%"
+                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый:&nbsp;1)</td>"
+                      "<td class=\"number\">6</td>", html)
+        self.assertNotIn("проверьте вопрос</span>", html)
         self.assertNotIn("<script", html)
 
     def test_a_file_held_for_writing_is_unfinished(self):
@@ -262,7 +265,7 @@ class JournalTable(unittest.TestCase):
         self.assertEqual(len(rows), 2)
         self.assertEqual(rows[1][0], "Иванов Иван")
         self.assertEqual(rows[1][7:], ["", "завершён", ACCOUNT])
-        self.assertEqual(next(row for row in self.expected if row[6] == "3")[7], "12:34")
+        self.assertEqual(next(row for row in self.expected if row[6] == "3")[7], "12 мин 34 с")
 
     def test_wrong_command_lines_and_missing_things(self):
         # A test the quiz refuses (one question, five asked), and a good test under a name
