@@ -366,6 +366,77 @@ class HostileFolder(unittest.TestCase):
         self.assertEqual(run.status, 0, str(run))
         self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(os.path.join(sticky, "журнал.csv"))])
 
+    def test_output_through_a_folder_a_pupil_swapped(self):
+        # The teacher's folder for the journals lies in the shared results folder, where
+        # every pupil may rename entries. A pupil swaps it for a link to a sticky folder all
+        # may read (as /tmp is), or for a folder of the pupil's own: the journal is refused,
+        # not written there under the path asked for. A link above the teacher's own folders
+        # (the system's, here root's) is taken as it is.
+        sticky = os.path.join(self.tmp, "sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        reports = os.path.join(self.folder, "отчёты")
+        to_home = os.path.join(self.tmp, "домой")
+        os.symlink(self.home, to_home)
+
+        def link_to_sticky():
+            self.pupil("mv", reports, reports + ".old")
+            self.pupil("ln", "-s", sticky, reports)
+
+        def pupils_own_folder():
+            self.pupil("mv", reports, reports + ".old")
+            self.pupil("mkdir", "-m", "777", reports)
+
+        # What the pupil does, where the journal is asked for, and the one line refusing it
+        # (nothing: written where asked).
+        cases = [
+            ("a link to a sticky folder", link_to_sticky, os.path.join(reports, "журнал"), "символическая ссылка"),
+            ("a folder of the pupil's", pupils_own_folder, os.path.join(reports, "журнал"), "другие пользователи"),
+            ("nothing: the teacher's folder", lambda: None, os.path.join(reports, "журнал"), None),
+            ("nothing: a system's link above the teacher's home", lambda: None,
+             os.path.join(to_home, "журнал"), None),
+        ]
+        for what, swap, output, refusal in cases:
+            with self.subTest(what):
+                for leftover in (reports, reports + ".old"):
+                    if os.path.islink(leftover):
+                        os.remove(leftover)
+                    elif os.path.isdir(leftover):
+                        shutil.rmtree(leftover)
+                for name in os.listdir(sticky):
+                    os.remove(os.path.join(sticky, name))
+                os.mkdir(reports)
+                os.chown(reports, TEACHER, TEACHER)
+                swap()
+                run = self.journal("--output", output)
+                self.assertFalse(run.hung, str(run))
+                self.assertEqual(os.listdir(sticky), [], "written into the sticky folder")
+                if refusal:
+                    self.assertEqual(run.status, 1, str(run))
+                    lines = run.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn(refusal, lines[0])
+                    self.assertIn("--output", lines[0])
+                    self.assertEqual(run.stdout, b"")
+                    continue
+                self.assertEqual(run.status, 0, str(run))
+                printed = [line.split(" — ")[0].removeprefix("Записан файл ")
+                           for line in run.stdout.decode().splitlines()]
+                self.assertEqual(printed, [output + extension for extension in (".xlsx", ".html", ".csv")])
+                self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(output + ".csv")])
+
+    def test_outputs_take_the_teachers_umask(self):
+        # As every file the teacher makes: 0644 less the umask, never more.
+        for umask, mode in ((0o077, 0o600), (0o027, 0o640), (0o022, 0o644), (0o002, 0o644)):
+            with self.subTest(umask=oct(umask)):
+                base = os.path.join(self.home, f"журнал {umask:03o}")
+                run = Run(as_user(TEACHER, ["sh", "-c", f'umask {umask:03o}; exec "$0" "$@"', ARGS.program,
+                                            "--journal", self.folder, "--output", base]), self.home, self.env)
+                self.assertEqual(run.status, 0, str(run))
+                for extension in (".csv", ".html", ".xlsx"):
+                    made = os.stat(base + extension)
+                    self.assertEqual((made.st_uid, made.st_mode & 0o7777), (TEACHER, mode), extension)
+
     def quiz_as(self, uid, name, umask=None):
         """A whole quiz taken in the folder as `uid`, the results named `name`: what the
         quiz printed (its error boxes, then "step N", 3 for a quiz finished)."""
