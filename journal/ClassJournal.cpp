@@ -110,12 +110,6 @@ struct Attempt {
     std::uint64_t order; // N, or the greatest for NAME itself: the latest
 };
 
-// Whether every question of the row is one of the test's.
-bool ofTheTest(const PupilRow& row, bool withTest)
-{
-    return withTest && !row.otherTest;
-}
-
 // One attempt of the test in the question table: every one in the count of attempts, the
 // pupil's latest finished one in the figures too (`scored`, for the index).
 void tally(const PupilRow& row, bool latestFinished, std::vector<QuestionTally>& tallies,
@@ -403,7 +397,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         for (std::size_t i = first; i < end; ++i) {
             Attempt& attempt = attempts[i];
             attempt.row.attempt = static_cast<int>(i - first) + 1;
-            if (ofTheTest(attempt.row, test != nullptr))
+            if (test && !attempt.row.otherTest) // every question of it the test's
                 tally(attempt.row, i == counted, tallies, scoredAttempts);
             if (i == counted) {
                 const std::int32_t grade = *attempt.row.grade;

@@ -654,6 +654,7 @@ TEST(JournalHtml, AQuestionsFlagSaysWhyFromFivePupilsOn)
     };
     for (const Case& c : cases) {
         std::vector<FolderFile> files;
+        files.reserve(static_cast<std::size_t>(c.pupils));
         for (int p = 0; p < c.pupils; ++p)
             files.push_back(file("pupil " + std::to_string(p),
                                  lines({"1", "Q2", c.answer, "Количество правильных ответов",
