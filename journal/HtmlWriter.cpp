@@ -140,6 +140,24 @@ std::string noBreaks(std::string text)
     return text;
 }
 
+// Each column of a table, or of its sheet in the workbook, and what it holds.
+using Columns = std::vector<std::pair<const char*, const char*>>;
+
+void appendColumns(ChunkedText& html, const char* what, const Columns& columns)
+{
+    html += "<dl class=\"figures columns note\"><dt class=\"what\">";
+    html += what;
+    html += "</dt>";
+    for (const auto& [name, text] : columns) {
+        html += "<dt>";
+        html += name;
+        html += "</dt><dd>";
+        html += text;
+        html += "</dd>";
+    }
+    html += "</dl>\n";
+}
+
 void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
 {
     html += "<table class=\"pupils\"><thead><tr>";
@@ -234,6 +252,10 @@ void appendAccountTable(ChunkedText& html, const std::vector<AccountAttempts>& a
     html += "</tbody></table>\n<p class=\"note\">Учётная запись — чей вход в систему записал файл. "
             "Выделены записи, под которыми файлы записаны под разными именами: один ученик "
             "назвался по-разному или за одним входом работали несколько учеников.</p>\n";
+    appendColumns(html, "Столбцы таблицы «Попытки по учётным записям»",
+                  {{"Учётная запись", "Чей вход в систему записал файлы (как в таблице «Ученики»)."},
+                   {"Попыток", "Сколько попыток записано под этой учётной записью."},
+                   {"Имена в файлах", "Под какими именами ученика записаны эти попытки."}});
 }
 
 std::string percent(int part, int whole)
@@ -281,24 +303,6 @@ void appendQuestionTable(ChunkedText& html, const ClassJournal& journal)
                 + "</td></tr>";
     }
     html += "</tbody></table>";
-}
-
-// Each column of a table, or of its sheet in the workbook, and what it holds.
-using Columns = std::vector<std::pair<const char*, const char*>>;
-
-void appendColumns(ChunkedText& html, const char* what, const Columns& columns)
-{
-    html += "<dl class=\"figures columns note\"><dt class=\"what\">";
-    html += what;
-    html += "</dt>";
-    for (const auto& [name, text] : columns) {
-        html += "<dt>";
-        html += name;
-        html += "</dt><dd>";
-        html += text;
-        html += "</dd>";
-    }
-    html += "</dl>\n";
 }
 
 void appendPupilColumns(ChunkedText& html, bool withTest)

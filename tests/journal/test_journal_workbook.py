@@ -349,12 +349,9 @@ class Workbook(unittest.TestCase):
         columns |= {("страница", html.unescape(re.sub(r"<.*?>", "", th)))
                     for th in re.findall(r"<th[^>]*>(.*?)</th>", self.page)}
         self.assertGreater(len(columns), 20)
-        # The accounts' table explains itself in the note beneath it.
-        accounts = {"Учётная запись", "Попыток", "Имена в файлах"}
-        missing = sorted(f"{where}: {name}" for where, name in columns
-                         if name not in explained and name not in accounts)
+        missing = sorted(f"{where}: {name}" for where, name in columns if name not in explained)
         self.assertEqual(missing, [])
-        self.assertIn("Учётная запись — чей вход в систему записал файл", self.page)
+        self.assertIn("Имена в файлах", explained)
 
 
 if __name__ == "__main__":
