@@ -583,13 +583,13 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
     html += "<h2>Ученики</h2>\n";
     appendPupilTable(html, journal);
     html += "\n";
-    appendPupilColumns(html, !heading.testName.empty());
     if (!edited.empty()) {
         html += "<p class=\"note\">Выделены строки, где итог файла не сходится с ответами или "
                 "с оценкой по шкале (файл исправлен вручную): ";
         appendNameList(html, edited);
         html += ".</p>\n";
     }
+    appendPupilColumns(html, !heading.testName.empty());
     if (const auto accounts = attemptsByAccount(journal); !accounts.empty())
         appendAccountTable(html, accounts);
 
