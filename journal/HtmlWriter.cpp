@@ -56,6 +56,7 @@ dl.figures dt { font-weight: bold; }
 dl.figures dd { margin: 0 0 .4em 1.5em; }
 .note { font-size: 10pt; color: #333; }
 .skipped { font-size: 9pt; color: #555; }
+.skip-count { color: #a51d2d; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @media print { body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
@@ -121,7 +122,7 @@ std::string rowClasses(const PupilRow& row)
 {
     std::string classes;
     const auto add = [&](const char* name) { classes += (classes.empty() ? "" : " ") + std::string(name); };
-    if (row.editedByHand())
+    if (row.editedByHand() || !row.disagreement.empty())
         add("edited");
     if (row.state == RunState::InProgress)
         add("unfinished in-progress");
@@ -457,8 +458,10 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
                 + htmlText(heading.workbook) + "</a>.";
     html += "</p>\n";
 
-    html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states)
-            + "</p><p class=\"mean\">Средняя оценка: <b>"
+    html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states) + "</p>";
+    if (const std::string skipped = skipSummary(journal.skipCounts); !skipped.empty())
+        html += "<p class=\"skip-count\">" + htmlText(skipped) + " Они перечислены в конце страницы.</p>";
+    html += std::string("<p class=\"mean\">Средняя оценка: <b>")
             + (journal.meanGrade ? russianDecimal(*journal.meanGrade) : "—") + "</b></p>"
             + "<p class=\"note\">Средняя и диаграмма — по последней завершённой попытке каждого "
               "ученика.</p>";
@@ -470,6 +473,15 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
             html += (first ? "" : ", ")
                     + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
             first = false;
+        }
+        html += ".</p>";
+    }
+    if (!journal.disagreeing.empty()) {
+        html += "<p class=\"note disagreeing\">Не учтены в средней и в диаграмме (файл не совпадает с "
+                "тестом или оценка не та, что по шкале; почему — в строке ученика): ";
+        for (std::size_t i = 0; i < journal.disagreeing.size(); ++i) {
+            const OddGrade& odd = journal.disagreeing[i];
+            html += (i == 0 ? "" : ", ") + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
         }
         html += ".</p>";
     }
@@ -517,6 +529,14 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
             html += ")";
             first = false;
         }
+        std::size_t passedOver = 0;
+        for (const SkipCount& count : journal.skipCounts)
+            passedOver += count.files;
+        if (passedOver > journal.skipped.size())
+            html += "; и ещё "
+                    + runtime::counted(static_cast<std::int64_t>(passedOver - journal.skipped.size()), "файл",
+                                       "файла", "файлов")
+                    + " по тем же причинам, без имён";
         html += ".</p>\n";
     }
     html += "</body>\n</html>\n";
