@@ -6,14 +6,24 @@
 #include <map>
 
 namespace journal {
+namespace {
+
+// A reason's words before its details, if it has any: "не похож на файл результатов" of
+// "не похож на файл результатов: файл пуст".
+std::string gist(const std::string& why)
+{
+    return why.substr(0, why.find(": "));
+}
+
+} // namespace
 
 std::vector<SkipCount> countSkips(const std::vector<SkippedFile>& named, const std::vector<SkipCount>& unnamed)
 {
     std::map<std::string, std::size_t> byReason;
     for (const SkippedFile& file : named)
-        ++byReason[file.why];
+        ++byReason[gist(file.why)];
     for (const SkipCount& count : unnamed)
-        byReason[count.why] += count.files;
+        byReason[gist(count.why)] += count.files;
     std::vector<SkipCount> counts;
     for (auto& [why, files] : byReason)
         counts.push_back({why, files});
