@@ -186,7 +186,8 @@ class JournalPage(unittest.TestCase):
                                capture_output=True, env=env, cwd=cls.tmp.name)
         finally:
             os.close(held)
-        assert run.returncode == 0, run.stderr.decode()
+        # 3: written, the class list passed over.
+        assert run.returncode == 3, run.stderr.decode()
         cls.page_path = os.path.join(cls.tmp.name, "journal.html")
         cls.browser = Browser(os.path.join(cls.tmp.name, "profile"))
         browser = cls.browser
