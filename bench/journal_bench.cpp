@@ -113,9 +113,8 @@ const journal::ClassJournal& builtJournal(int pupils)
     const fs::path& folder = classFolder(pupils);
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
     return built
-        .emplace(pupils,
-                 journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
-                                       &test.questions, test.asked))
+        .emplace(pupils, journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
+                                               &test.questions, test.asked))
         .first->second;
 }
 

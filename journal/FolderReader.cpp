@@ -76,7 +76,8 @@ Read readSize(int fd, std::size_t size, std::string& bytes)
         }
         if (got == 0)
             break;
-        for (std::size_t lf = bytes.find('\n', done); lf != std::string::npos; lf = bytes.find('\n', lf + 1)) {
+        for (std::size_t lf = bytes.find('\n', done); lf != std::string::npos;
+             lf = bytes.find('\n', lf + 1)) {
             if (++lineEnds > kMaxResultsLines) {
                 bytes.resize(lf + 1);
                 return Read::PastLineLimit;
@@ -170,8 +171,7 @@ FolderFile readOpened(int fd, std::string name, const struct stat* seen)
     return file;
 }
 
-constexpr const char* kHiddenReason =
-    "имя начинается с точки: это скрытый файл, а Знаниметр таких не пишет";
+constexpr const char* kHiddenReason = "имя начинается с точки: это скрытый файл, а Знаниметр таких не пишет";
 std::string tooManyReason()
 {
     return "в папке больше " + runtime::counted(kMaxFolderEntries, "файла", "файлов", "файлов")
@@ -212,6 +212,7 @@ public:
     std::vector<SkipCount> unnamed() const
     {
         std::vector<SkipCount> counts;
+        counts.reserve(m_unnamed.size());
         for (const auto& [why, files] : m_unnamed)
             counts.push_back({why, files});
         return counts;
@@ -233,8 +234,9 @@ std::string keepResults(FolderFile file, std::size_t& kept, std::vector<FolderFi
     if (!parsed.results)
         return notResultsReason(parsed.whyNot);
     const std::string& bytes = file.bytes;
-    const std::size_t cost =
-        bytes.size() + kLineCost * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    const std::size_t cost = bytes.size()
+                             + kLineCost
+                                   * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     if (kept + cost > kMaxFolderBytes)
         return folderLimitReason();
     kept += cost;

@@ -57,6 +57,8 @@ dl.figures dd { margin: 0 0 .4em 1.5em; }
 .note { font-size: 10pt; color: #333; }
 .skipped { font-size: 9pt; color: #555; }
 .skip-count { color: #a51d2d; }
+/* Under its pupil's row, one with it: no border between. */
+tr.disagreement td { font-size: 7pt; line-height: 1; padding: 0 .4em; border-top-style: hidden; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @media print { body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
@@ -150,6 +152,8 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
         html += rowClasses(row);
         auto cells = pupilCells(row);
         cells[kModifiedColumn] = row.modified ? russianMinute(*row.modified) : std::string();
+        // Why the file disagrees with the test goes on a line of the row's own, the table's width.
+        cells[kStateColumn] = stateText(row.state);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const bool number = (i >= kAskedColumn && i <= kGradeColumn) || i == kAttemptColumn
                                 || i == kTimeColumn;
@@ -171,6 +175,9 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
             html += "</td>";
         }
         html += "</tr>";
+        if (!row.disagreement.empty())
+            html += "<tr class=\"edited disagreement\"><td colspan=\"" + std::to_string(cells.size()) + "\">"
+                    + htmlText(row.disagreement) + "</td></tr>";
     }
     html += "</tbody></table>";
 }
@@ -456,12 +463,12 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
     if (!heading.workbook.empty())
         html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook) + "\">"
                 + htmlText(heading.workbook) + "</a>.";
+    if (const std::string skipped = skipSummary(journal.skipCounts); !skipped.empty())
+        html += " <span class=\"skip-count\">" + htmlText(skipped) + "</span>";
     html += "</p>\n";
 
-    html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states) + "</p>";
-    if (const std::string skipped = skipSummary(journal.skipCounts); !skipped.empty())
-        html += "<p class=\"skip-count\">" + htmlText(skipped) + " Они перечислены в конце страницы.</p>";
-    html += std::string("<p class=\"mean\">Средняя оценка: <b>")
+    html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states)
+            + "</p><p class=\"mean\">Средняя оценка: <b>"
             + (journal.meanGrade ? russianDecimal(*journal.meanGrade) : "—") + "</b></p>"
             + "<p class=\"note\">Средняя и диаграмма — по последней завершённой попытке каждого "
               "ученика.</p>";
@@ -476,15 +483,6 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         }
         html += ".</p>";
     }
-    if (!journal.disagreeing.empty()) {
-        html += "<p class=\"note disagreeing\">Не учтены в средней и в диаграмме (файл не совпадает с "
-                "тестом или оценка не та, что по шкале; почему — в строке ученика): ";
-        for (std::size_t i = 0; i < journal.disagreeing.size(); ++i) {
-            const OddGrade& odd = journal.disagreeing[i];
-            html += (i == 0 ? "" : ", ") + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
-        }
-        html += ".</p>";
-    }
     html += "</div><figure style=\"margin:0\">" + gradeChart(journal.gradeCounts)
             + "<figcaption class=\"note\">Сколько учеников получили каждую оценку</figcaption>"
             + "</figure></section>\n";
@@ -496,6 +494,16 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         html += "<p class=\"note\">Выделены строки, где итог файла не сходится с ответами или "
                 "с оценкой по шкале (файл исправлен вручную): ";
         appendNameList(html, edited);
+        html += ".</p>\n";
+    }
+    if (!journal.disagreeing.empty()) {
+        html += "<p class=\"note disagreeing\">Не учтены в средней и в диаграмме (файл не совпадает с "
+                "тестом; почему — под строкой ученика): ";
+        for (std::size_t i = 0; i < journal.disagreeing.size(); ++i) {
+            const OddGrade& odd = journal.disagreeing[i];
+            html += (i == 0 ? "" : ", ")
+                    + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
+        }
         html += ".</p>\n";
     }
     if (const auto accounts = attemptsByAccount(journal); !accounts.empty())

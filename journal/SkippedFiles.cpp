@@ -17,7 +17,8 @@ std::string gist(const std::string& why)
 
 } // namespace
 
-std::vector<SkipCount> countSkips(const std::vector<SkippedFile>& named, const std::vector<SkipCount>& unnamed)
+std::vector<SkipCount> countSkips(const std::vector<SkippedFile>& named,
+                                  const std::vector<SkipCount>& unnamed)
 {
     std::map<std::string, std::size_t> byReason;
     for (const SkippedFile& file : named)
@@ -25,6 +26,7 @@ std::vector<SkipCount> countSkips(const std::vector<SkippedFile>& named, const s
     for (const SkipCount& count : unnamed)
         byReason[gist(count.why)] += count.files;
     std::vector<SkipCount> counts;
+    counts.reserve(byReason.size());
     for (auto& [why, files] : byReason)
         counts.push_back({why, files});
     std::stable_sort(counts.begin(), counts.end(),

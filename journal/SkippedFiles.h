@@ -22,7 +22,8 @@ struct SkipCount {
 // The named files and those counted only (`unnamed`), by the gist of their reason (its
 // words before ": ", each file's line has the rest): the commonest first, equal counts by
 // their words.
-std::vector<SkipCount> countSkips(const std::vector<SkippedFile>& named, const std::vector<SkipCount>& unnamed);
+std::vector<SkipCount> countSkips(const std::vector<SkippedFile>& named,
+                                  const std::vector<SkipCount>& unnamed);
 
 // "Пропущено 21 файл: 20 — why; 1 — why." Nothing when no file was passed over.
 std::string skipSummary(const std::vector<SkipCount>& counts);

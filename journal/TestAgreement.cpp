@@ -47,7 +47,8 @@ std::string TestAgreement::disagreement(const PupilRow& row) const
         if (row.otherTest)
             reasons.emplace_back("в файле вопросы не из этого теста");
         if (m_asked && row.asked && *row.asked != *m_asked)
-            reasons.push_back("в файле " + questions(*row.asked) + ", а тест задаёт " + std::to_string(*m_asked));
+            reasons.push_back("в файле " + questions(*row.asked) + ", а тест задаёт "
+                              + std::to_string(*m_asked));
         // A test's question is asked once in a run: its text at most as often as the test holds it.
         std::map<std::size_t, std::pair<int, std::string_view>> times;
         for (const AnswerRow& answer : row.answers) {
@@ -65,10 +66,10 @@ std::string TestAgreement::disagreement(const PupilRow& row) const
     }
     if (row.grade && row.expectedGrade) {
         const std::int32_t right = row.recounted ? *row.recounted : row.correct.value_or(0);
-        reasons.push_back("оценка " + std::to_string(*row.grade) + ", а за "
-                          + runtime::counted(right, "правильный ответ", "правильных ответа", "правильных ответов")
-                          + " из " + std::to_string(row.asked.value_or(0)) + " ставится "
-                          + std::to_string(*row.expectedGrade));
+        reasons.push_back(
+            "оценка " + std::to_string(*row.grade) + ", а за "
+            + runtime::counted(right, "правильный ответ", "правильных ответа", "правильных ответов") + " из "
+            + std::to_string(row.asked.value_or(0)) + " ставится " + std::to_string(*row.expectedGrade));
     }
     if (reasons.empty())
         return {};

@@ -249,13 +249,15 @@ TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
 // a grade outside 1 .. 5, none).
 std::string finished(const std::string& grade)
 {
-    static const std::map<std::string, std::string> rightFor{{"1", "0"}, {"2", "3"}, {"3", "5"}, {"4", "7"}, {"5", "9"}};
+    static const std::map<std::string, std::string> rightFor{
+        {"1", "0"}, {"2", "3"}, {"3", "5"}, {"4", "7"}, {"5", "9"}};
     std::string bytes = lines({"10"});
     for (int k = 1; k <= 10; ++k)
         bytes += lines({"Q" + std::to_string(k), "A"});
     const auto right = rightFor.find(grade);
-    return bytes + lines({"Количество правильных ответов", right == rightFor.end() ? "0" : right->second,
-                          "Ваша оценка", grade});
+    return bytes
+           + lines({"Количество правильных ответов", right == rightFor.end() ? "0" : right->second,
+                    "Ваша оценка", grade});
 }
 
 FolderFile timed(const std::string& name, std::string bytes, Reading reading,

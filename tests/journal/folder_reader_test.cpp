@@ -272,7 +272,8 @@ std::size_t keptCost(const std::vector<journal::FolderFile>& files)
     std::size_t cost = 0;
     for (const journal::FolderFile& file : files)
         cost += file.bytes.size()
-                + journal::kLineCost * static_cast<std::size_t>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
+                + journal::kLineCost
+                      * static_cast<std::size_t>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
     return cost;
 }
 
@@ -320,7 +321,8 @@ TEST(FolderReader, FilesThatAreNotResultsNeverCrowdOutThoseThatAre)
     for (int i = 0; i < 20; ++i)
         writeBytes(dir.file("0 blank lines " + std::to_string(i)), blankLines(std::size_t(1) << 19));
     for (int i = 0; i < 5; ++i)
-        writeBytes(dir.file("0 not results " + std::to_string(i)), std::string(journal::kMaxResultsFileSize, 'x'));
+        writeBytes(dir.file("0 not results " + std::to_string(i)),
+                   std::string(journal::kMaxResultsFileSize, 'x'));
     for (std::size_t i = 0; i < fit; ++i)
         writeBytes(dir.file("pupil " + std::to_string(i)), results);
     const auto files = journal::readFolder(dir.path().string(), {}, {}).files;

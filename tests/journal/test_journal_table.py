@@ -201,7 +201,7 @@ class JournalTable(unittest.TestCase):
         self.assertIn("Средняя оценка: <b>4,00</b>", html)
         self.assertIn("Алексеев (оценка 1), Борисов (оценка 5), Григорьев (оценка 3), "
                       "Иванов Иван.~01~ (оценка 3).", html)
-        self.assertIn("<p class=\"skip-count\">Пропущено 2 файла: ", html)
+        self.assertIn("<span class=\"skip-count\">Пропущено 2 файла: ", html)
         # Q1 asked of Иванов (three times), Петров, Борисов and Иванов Иван.~01~; right twice;
         # Казань twice, Омск twice: both listed.
         self.assertIn("Столица России —</td><td class=\"number\">6</td><td class=\"number\">33&nbsp;%"
@@ -328,7 +328,7 @@ class JournalTable(unittest.TestCase):
                 for name, _, with_mark, without_mark in cases:
                     shown = with_mark if with_test else without_mark
                     if mark in shown or "шкалой" in shown:
-                        self.assertIn(f"{name} (оценка ", html.split("Не учтены в средней")[-1].split("</p>")[0])
+                        self.assertIn(f"{name} (оценка ", html.split("Не учтены в средней и в диаграмме (файл не совпадает")[-1].split("</p>")[0])
 
     def test_wrong_command_lines_and_missing_things(self):
         # A test the quiz refuses (one question, five asked), and a good test under a name
