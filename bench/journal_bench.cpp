@@ -99,7 +99,7 @@ void BM_ReadAndBuild(benchmark::State& state)
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
     for (auto _ : state) {
         auto journal = journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
-                                             &test);
+                                             &test.questions, test.asked);
         benchmark::DoNotOptimize(journal.pupils.size());
     }
 }
@@ -113,8 +113,8 @@ const journal::ClassJournal& builtJournal(int pupils)
     const fs::path& folder = classFolder(pupils);
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
     return built
-        .emplace(pupils,
-                 journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}), &test))
+        .emplace(pupils, journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
+                                               &test.questions, test.asked))
         .first->second;
 }
 

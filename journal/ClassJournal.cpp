@@ -2,6 +2,7 @@
 
 #include "journal/AccountName.h"
 #include "journal/ItemAnalysis.h"
+#include "journal/TestAgreement.h"
 
 #include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
@@ -272,8 +273,11 @@ std::optional<BackupName> backupName(const std::string& fileName)
     return BackupName{fileName.substr(0, mark), *number};
 }
 
-ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)
+ClassJournal buildJournal(FolderContents folder, const std::vector<TestQuestion>* test,
+                          std::optional<std::int32_t> testAsked)
 {
+    std::vector<FolderFile>& files = folder.files;
+    const TestAgreement agreement(test, testAsked);
     ClassJournal journal;
     std::vector<QuestionTally> tallies(test ? test->size() : 0);
     std::unordered_map<std::string_view, std::size_t> index;
@@ -292,8 +296,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         // What the journal needs is copied out: the bytes of ten thousand files need not stay.
         std::string().swap(file.bytes);
         if (!parsed.results) {
-            journal.skipped.push_back(
-                {pupilName(file.name), "не похож на файл результатов: " + parsed.whyNot});
+            journal.skipped.push_back({pupilName(file.name), notResultsReason(parsed.whyNot)});
             continue;
         }
         const PupilResults& results = *parsed.results;
@@ -372,11 +375,13 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
             if (expected != summary->grade)
                 row.expectedGrade = expected;
         }
+        row.disagreement = agreement.disagreement(row);
         attempts.push_back(std::move(attempt));
     }
 
     sortAttempts(attempts);
     sortByName(journal.skipped);
+    journal.skipCounts = countSkips(journal.skipped, folder.unnamed);
 
     int gradeSum = 0, graded = 0;
     std::vector<ScoredAttempt> scoredAttempts;
@@ -401,12 +406,14 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                 tally(attempt.row, i == counted, tallies, scoredAttempts);
             if (i == counted) {
                 const std::int32_t grade = *attempt.row.grade;
-                if (grade >= 1 && grade <= 5) {
+                if (grade < 1 || grade > 5) {
+                    journal.oddGrades.push_back({attempt.row.name, attempt.row.attempt, grade});
+                } else if (!attempt.row.disagreement.empty()) {
+                    journal.disagreeing.push_back({attempt.row.name, attempt.row.attempt, grade});
+                } else {
                     ++journal.gradeCounts[static_cast<std::size_t>(grade - 1)];
                     gradeSum += grade;
                     ++graded;
-                } else {
-                    journal.oddGrades.push_back({attempt.row.name, attempt.row.attempt, grade});
                 }
             }
             journal.pupils.push_back(std::move(attempt.row));

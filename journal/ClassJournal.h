@@ -4,6 +4,7 @@
 
 #include "journal/FolderReader.h"
 #include "journal/ItemAnalysis.h"
+#include "journal/SkippedFiles.h"
 #include "journal/TestQuestions.h"
 
 #include <array>
@@ -52,6 +53,10 @@ struct PupilRow {
     std::optional<std::int32_t> gradeByScale;
     // Its questions are not all in the test given: left out of the question table.
     bool otherTest = false;
+    // Why the file cannot be the quiz's own for the test given, or, without a test, why its
+    // grade is not its count's (TestAgreement.h); empty when nothing tells. Such an attempt
+    // is left out of the mean and the chart.
+    std::string disagreement;
     std::optional<std::timespec> modified;
     // From the file's birth to its last change; nothing where the birth time is not kept
     // (or lies after the change: a copied file).
@@ -87,11 +92,6 @@ struct QuestionRow {
     std::vector<CheckReason> checkReasons() const;
 };
 
-struct SkippedFile {
-    std::string name;
-    std::string why;
-};
-
 // A finished run whose grade is not one of 1 .. 5 (its summary edited by hand).
 struct OddGrade {
     std::string name;
@@ -114,10 +114,17 @@ struct ClassJournal {
     std::array<int, 5> gradeCounts{};
     std::optional<double> meanGrade;
     std::vector<OddGrade> oddGrades; // latest finished attempts left out of both
+    // Latest finished attempts with a grade of 1 .. 5 whose file disagrees (PupilRow::
+    // disagreement), left out of both.
+    std::vector<OddGrade> disagreeing;
+    // Every file passed over, named or not, counted by reason.
+    std::vector<SkipCount> skipCounts;
 };
 
-// `test` is null when no test was given.
-ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test);
+// `test` is null when no test was given; `testAsked` is its second count, without which the
+// number of questions in a file is not checked.
+ClassJournal buildJournal(FolderContents folder, const std::vector<TestQuestion>* test,
+                          std::optional<std::int32_t> testAsked = std::nullopt);
 
 // The name a file gives its pupil, in UTF-8: the file's name, or, when that is not UTF-8
 // (a name made where file names were Windows-1251), the name read as Windows-1251.

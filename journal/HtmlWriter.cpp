@@ -58,6 +58,9 @@ dl.columns dt.what { font-size: 11pt; margin-bottom: .3em; }
 .why { color: #a51d2d; }
 .note { font-size: 10pt; color: #333; }
 .skipped { font-size: 9pt; color: #555; }
+.skip-count { color: #a51d2d; }
+/* Under its pupil's row, one with it: no border between. */
+tr.disagreement td { font-size: 7pt; line-height: 1; padding: 0 .4em; border-top-style: hidden; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @media print { body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
@@ -123,7 +126,7 @@ std::string rowClasses(const PupilRow& row)
 {
     std::string classes;
     const auto add = [&](const char* name) { classes += (classes.empty() ? "" : " ") + std::string(name); };
-    if (row.editedByHand())
+    if (row.editedByHand() || !row.disagreement.empty())
         add("edited");
     if (row.state == RunState::InProgress)
         add("unfinished in-progress");
@@ -169,6 +172,8 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
         html += rowClasses(row);
         auto cells = pupilCells(row);
         cells[kModifiedColumn] = row.modified ? russianMinute(*row.modified) : std::string();
+        // Why the file disagrees with the test goes on a line of the row's own, the table's width.
+        cells[kStateColumn] = stateText(row.state);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const bool number = (i >= kAskedColumn && i <= kGradeColumn) || i == kAttemptColumn
                                 || i == kTimeColumn;
@@ -190,6 +195,9 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
             html += "</td>";
         }
         html += "</tr>";
+        if (!row.disagreement.empty())
+            html += "<tr class=\"edited disagreement\"><td colspan=\"" + std::to_string(cells.size()) + "\">"
+                    + htmlText(row.disagreement) + "</td></tr>";
     }
     html += "</tbody></table>";
 }
@@ -558,6 +566,8 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
     if (!heading.workbook.empty())
         html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook) + "\">"
                 + htmlText(heading.workbook) + "</a>.";
+    if (const std::string skipped = skipSummary(journal.skipCounts); !skipped.empty())
+        html += " <span class=\"skip-count\">" + htmlText(skipped) + "</span>";
     html += "</p>\n";
 
     html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states)
@@ -587,6 +597,16 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         html += "<p class=\"note\">Выделены строки, где итог файла не сходится с ответами или "
                 "с оценкой по шкале (файл исправлен вручную): ";
         appendNameList(html, edited);
+        html += ".</p>\n";
+    }
+    if (!journal.disagreeing.empty()) {
+        html += "<p class=\"note disagreeing\">Не учтены в средней и в диаграмме (файл не совпадает с "
+                "тестом; почему — под строкой ученика): ";
+        for (std::size_t i = 0; i < journal.disagreeing.size(); ++i) {
+            const OddGrade& odd = journal.disagreeing[i];
+            html += (i == 0 ? "" : ", ")
+                    + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
+        }
         html += ".</p>\n";
     }
     appendPupilColumns(html, !heading.testName.empty());
@@ -623,6 +643,14 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
             html += ")";
             first = false;
         }
+        std::size_t passedOver = 0;
+        for (const SkipCount& count : journal.skipCounts)
+            passedOver += count.files;
+        if (passedOver > journal.skipped.size())
+            html += "; и ещё "
+                    + runtime::counted(static_cast<std::int64_t>(passedOver - journal.skipped.size()), "файл",
+                                       "файла", "файлов")
+                    + " по тем же причинам, без имён";
         html += ".</p>\n";
     }
     html += "</body>\n</html>\n";

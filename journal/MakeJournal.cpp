@@ -7,7 +7,6 @@
 #include "journal/XlsxWriter.h"
 #include "runtime/FileNames.h"
 #include "runtime/FolderPath.h"
-#include "runtime/RussianCount.h"
 #include "runtime/WholeFile.h"
 
 #include <cerrno>
@@ -66,7 +65,7 @@ void writeWorkbook(const OutputFolder& output, const std::string& path, const Cl
         throw JournalError("не записан файл " + runtime::quoted(path) + ": " + why);
 }
 
-std::vector<TestQuestion> readTest(const std::string& path)
+TestQuestions readTest(const std::string& path)
 {
     if (const std::string_view why = runtime::whyNotAFile(path); !why.empty())
         throw JournalError("тест " + runtime::quoted(path) + " не прочитан: " + std::string(why));
@@ -118,7 +117,7 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
 {
     if (const std::string_view why = runtime::notAFolder(runtime::pathKind(request.folder)); !why.empty())
         throw JournalError("папка " + runtime::quoted(request.folder) + ": " + std::string(why));
-    std::optional<std::vector<TestQuestion>> test;
+    std::optional<TestQuestions> test;
     if (request.testFile)
         test = readTest(*request.testFile);
 
@@ -143,23 +142,20 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     if (testInFolder)
         notRead.push_back(fs::path(*request.testFile).filename().string());
 
-    std::vector<FolderFile> files;
+    FolderContents folder;
     try {
-        files = readFolder(request.folder, notRead, progress);
+        folder = readFolder(request.folder, notRead, progress);
     } catch (const std::system_error& error) {
         throw JournalError("папка " + runtime::quoted(request.folder)
                            + " не прочитана: " + std::strerror(error.code().value()));
-    } catch (const TooManyFiles&) {
-        throw JournalError("папка " + runtime::quoted(request.folder) + " не прочитана: в ней больше "
-                           + runtime::counted(kMaxFolderEntries, "имени", "имён", "имён")
-                           + ", это не папка результатов класса");
     }
     if (testInFolder) {
-        files.emplace_back();
-        files.back().name = notRead.back();
-        files.back().unreadable = "это файл теста";
+        folder.files.emplace_back();
+        folder.files.back().name = notRead.back();
+        folder.files.back().unreadable = "это файл теста";
     }
-    made.journal = buildJournal(std::move(files), test ? &*test : nullptr);
+    made.journal = buildJournal(std::move(folder), test ? &test->questions : nullptr,
+                                test ? std::optional(test->asked) : std::nullopt);
 
     PageHeading heading;
     heading.folder = runtime::shownPath(request.folder).string();

@@ -55,7 +55,8 @@ std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row)
             row.modified ? localMinute(*row.modified) : std::string(),
             std::to_string(row.attempt),
             row.seconds ? durationText(*row.seconds) : std::string(),
-            stateText(row.state),
+            row.disagreement.empty() ? stateText(row.state)
+                                     : stateText(row.state) + ("; " + row.disagreement),
             row.account};
 }
 

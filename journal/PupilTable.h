@@ -34,7 +34,8 @@ enum PupilColumn : std::size_t {
 // An unfinished run has an empty Оценка, and Правильных only as its answers so far give it
 // with the test: "2 из 3", right of those given. A summary that its answers or its own count
 // contradict shows what they give beside it: "7 (по тесту: 5)", "5 (по шкале: 3)".
-// Изменён is "YYYY-MM-DD HH:MM" in local time.
+// Изменён is "YYYY-MM-DD HH:MM" in local time. Состояние is followed by the file's
+// disagreement with the test, if any: "завершён; не совпадает с тестом: …".
 std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row);
 
 // "завершён", "идёт" or "прерван".

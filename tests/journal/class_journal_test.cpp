@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <pwd.h>
 
 namespace {
@@ -107,9 +108,106 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     EXPECT_EQ(journal.questions[2].attempts, 2);
     EXPECT_TRUE(journal.questions[2].commonWrong.empty());
 
-    // Grades of the finished runs, as their summaries give them.
-    EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{1, 0, 1, 1, 1}));
-    EXPECT_DOUBLE_EQ(*journal.meanGrade, (3 + 5 + 4 + 1) / 4.0);
+    // Only the honest run's grade counts: the others disagree with the test.
+    EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{0, 0, 1, 0, 0}));
+    EXPECT_DOUBLE_EQ(*journal.meanGrade, 3.0);
+    ASSERT_EQ(journal.disagreeing.size(), 3u);
+    EXPECT_EQ(journal.disagreeing[0].name, "grade only");
+}
+
+// A test of five questions that asks three; two of its questions bear the same text.
+std::vector<journal::TestQuestion> fiveQuestionsTwoAlike()
+{
+    return {{"Q1", {"R1", "W1a", "W1b", "W1c"}},
+            {"Q2", {"R2", "W2a", "W2b", "W2c"}},
+            {"Q3", {"R3", "W3a", "W3b", "W3c"}},
+            {"Same", {"RS", "WSa", "WSb", "WSc"}},
+            {"Same", {"RS", "WSa", "WSb", "WSc"}}};
+}
+
+// The summary's four lines.
+std::vector<std::string> summary(int right, int grade)
+{
+    return {"Количество правильных ответов", std::to_string(right), "Ваша оценка", std::to_string(grade)};
+}
+
+std::string fileLines(std::vector<std::string> pairs, const std::vector<std::string>& tail = {})
+{
+    pairs.insert(pairs.end(), tail.begin(), tail.end());
+    std::string bytes;
+    for (const std::string& text : pairs)
+        bytes += cp1251(text) + "\r\n";
+    return bytes;
+}
+
+// Forged files and genuine ones through the journal with the test: each forgery marked on
+// its row with why and left out of the mean; without the test only the grade is checked.
+TEST(ClassJournal, AFileThatDisagreesWithTheTestIsMarkedAndLeftOutOfTheMean)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Reading reading;
+        const char* withTest;    // the row's mark with the test ("" for none)
+        const char* withoutTest; // and without it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"finished", fileLines({"3", "Q1", "R1", "Q2", "R2", "Q3", "W3a"}, summary(2, 3)), Reading::Closed, "", ""},
+        {"alike twice", fileLines({"3", "Same", "RS", "Same", "WSb", "Q1", "R1"}, summary(2, 3)), Reading::Closed, "", ""},
+        {"abandoned", fileLines({"3", "Q2", "W2a"}), Reading::Closed, "", ""},
+        {"abandoned at once", fileLines({"3"}), Reading::Closed, "", ""},
+        {"in progress", fileLines({"3", "Q1", "R1", "Q3", "R3"}), Reading::BeingWritten, "", ""},
+        {"nothing written yet", "", Reading::BeingWritten, "", ""},
+        {"made up", fileLines({"3", "X1", "A", "X2", "A", "X3", "A"}, summary(3, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: в файле вопросы не из этого теста", ""},
+        {"two of three", fileLines({"2", "Q1", "R1", "Q2", "R2"}, summary(2, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: в файле 2 вопроса, а тест задаёт 3", ""},
+        {"abandoned two of three", fileLines({"2", "Q1", "R1"}), Reading::Closed,
+         "прерван; не совпадает с тестом: в файле 2 вопроса, а тест задаёт 3", ""},
+        {"one three times", fileLines({"3", "Q1", "R1", "Q1", "R1", "Q1", "R1"}, summary(3, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: вопрос «Q1» задан 3 раза", ""},
+        {"alike three times", fileLines({"3", "Same", "RS", "Same", "RS", "Same", "RS"}, summary(3, 5)),
+         Reading::Closed, "завершён; не совпадает с тестом: вопрос «Same» задан 3 раза", ""},
+        {"wrong grade", fileLines({"3", "Q1", "W1a", "Q2", "W2a", "Q3", "W3a"}, summary(0, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: оценка 5, а за 0 правильных ответов из 3 ставится 1",
+         "завершён; не совпадает со шкалой: оценка 5, а за 0 правильных ответов из 3 ставится 1"},
+        {"count raised", fileLines({"3", "Q1", "W1a", "Q2", "R2", "Q3", "W3a"}, summary(3, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: оценка 5, а за 1 правильный ответ из 3 ставится 1", ""},
+    };
+    // clang-format on
+    const auto test = fiveQuestionsTwoAlike();
+    for (const bool withTest : {true, false}) {
+        SCOPED_TRACE(withTest ? "with the test" : "without the test");
+        std::vector<FolderFile> files;
+        for (const Case& c : cases)
+            files.push_back(file(c.name, c.bytes, c.reading));
+        const auto journal = withTest ? journal::buildJournal(std::move(files), &test, 3)
+                                      : journal::buildJournal(std::move(files), nullptr);
+        ASSERT_EQ(journal.pupils.size(), std::size(cases));
+        std::array<int, 5> counts{};
+        std::vector<std::string> leftOut;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const journal::PupilRow& pupil = row(journal, c.name);
+            const std::string mark = withTest ? c.withTest : c.withoutTest;
+            EXPECT_EQ(pupil.disagreement.empty(), mark.empty()) << pupil.disagreement;
+            if (!mark.empty()) {
+                EXPECT_EQ(journal::pupilCells(pupil)[journal::kStateColumn], mark);
+            }
+            if (pupil.finished() && mark.empty())
+                ++counts[static_cast<std::size_t>(*pupil.grade - 1)];
+            if (pupil.finished() && !mark.empty())
+                leftOut.emplace_back(c.name);
+        }
+        EXPECT_EQ(journal.gradeCounts, counts);
+        std::vector<std::string> disagreeing;
+        for (const journal::OddGrade& odd : journal.disagreeing)
+            disagreeing.push_back(odd.name);
+        std::sort(leftOut.begin(), leftOut.end());
+        std::sort(disagreeing.begin(), disagreeing.end());
+        EXPECT_EQ(disagreeing, leftOut);
+    }
 }
 
 // A results file keeps the chosen answer's text, not its place: where the right answer's
@@ -158,9 +256,19 @@ TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
     EXPECT_TRUE(journal.questions[0].commonWrong.empty());
 }
 
+// A finished run of ten questions with the grade given: right answers enough for it (for
+// a grade outside 1 .. 5, none).
 std::string finished(const std::string& grade)
 {
-    return lines({"1", "Q2", "R2", "Количество правильных ответов", "1", "Ваша оценка", grade});
+    static const std::map<std::string, std::string> rightFor{
+        {"1", "0"}, {"2", "3"}, {"3", "5"}, {"4", "7"}, {"5", "9"}};
+    std::string bytes = lines({"10"});
+    for (int k = 1; k <= 10; ++k)
+        bytes += lines({"Q" + std::to_string(k), "A"});
+    const auto right = rightFor.find(grade);
+    return bytes
+           + lines({"Количество правильных ответов", right == rightFor.end() ? "0" : right->second,
+                    "Ваша оценка", grade});
 }
 
 FolderFile timed(const std::string& name, std::string bytes, Reading reading,
@@ -213,8 +321,7 @@ TEST(ClassJournal, EveryAttemptIsARowWithItsTimeAndState)
     std::vector<FolderFile> files;
     for (const Case& c : cases)
         files.push_back(timed(c.file, c.bytes, c.reading, c.born, c.modified));
-    const auto test = threeQuestions();
-    const auto journal = journal::buildJournal(std::move(files), &test);
+    const auto journal = journal::buildJournal(std::move(files), nullptr);
 
     ASSERT_EQ(journal.pupils.size(), std::size(cases));
     for (const Case& c : cases) {

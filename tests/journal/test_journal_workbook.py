@@ -21,7 +21,7 @@ import openpyxl
 
 import progress
 
-from test_journal_table import COUNT, GRADE, HEADER, TEST, cp1251_lines, results, write_fixtures
+from test_journal_table import COUNT, GRADE, HEADER, SOME_SKIPPED, TEST, cp1251_lines, results, write_fixtures
 
 ARGS = None
 
@@ -34,7 +34,8 @@ def run_journal(folder, test, output):
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
     run = progress.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
                        capture_output=True, env=env)
-    assert run.returncode == 0, run.stderr.decode()
+    # The test, in the folder, is passed over: the status says so.
+    assert run.returncode == SOME_SKIPPED, run.stderr.decode()
 
 
 def convert_with_libreoffice(workbook, folder):
