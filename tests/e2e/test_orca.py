@@ -47,15 +47,14 @@ class Orca:
     def __init__(self, env):
         self.folder = tempfile.mkdtemp(prefix="znanimetr-e2e-orca-")
         self.spoken = os.path.join(self.folder, "spoken")
-        # Speech-dispatcher in the folder's own configuration: each utterance to a file of its
-        # own instead of a sound card.
+        # Speech-dispatcher, which Orca starts, in the folder's own configuration: an output
+        # module that says nothing, as there is no sound card. What Orca says is its own log.
         modules = os.path.join(self.folder, "config", "speech-dispatcher", "modules")
         os.makedirs(modules)
         with open(os.path.join(modules, "..", "speechd.conf"), "w") as conf:
             conf.write('AddModule "silent" "sd_generic" "silent.conf"\nDefaultModule silent\n')
         with open(os.path.join(modules, "silent.conf"), "w") as conf:
-            conf.write(f'GenericExecuteSynth "cat >> {self.folder}/synthesized"\n'
-                       'GenericLanguage "ru" "ru" "utf-8"\n')
+            conf.write('GenericExecuteSynth "true"\nGenericLanguage "ru" "ru" "utf-8"\n')
         runtime = os.path.join(self.folder, "runtime")
         os.mkdir(runtime, 0o700)
         env = dict(env, HOME=self.folder, XDG_CONFIG_HOME=os.path.join(self.folder, "config"),
@@ -63,7 +62,7 @@ class Orca:
                    XDG_RUNTIME_DIR=runtime)
         self.process = watch(subprocess.Popen([sys.executable, RUN_ORCA, os.path.join(self.folder, "prefs"),
                                                self.spoken], env=env, stdout=subprocess.DEVNULL,
-                                              stderr=open(os.path.join(self.folder, "errors"), "w")))
+                                              stderr=subprocess.DEVNULL))
         wait_until(lambda: self.said(), "Orca to say that it has started")
 
     def said(self):
