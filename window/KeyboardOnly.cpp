@@ -46,10 +46,15 @@ void speakPlaces(const std::vector<vcl::TRadioButton*>& radios)
 }
 
 // Focuses `radio` and checks it, as the arrows do; the news told with a new question is over.
+// A screen reader tells a radio button checked only as the focus comes to it: one checked
+// where the focus is already is read anew.
 void reach(const vcl::TForm& form, vcl::TRadioButton& radio)
 {
     speakPlaces(answers(form));
-    radio.setFocus();
+    if (radio.hasFocus())
+        radio.setFocusAnew();
+    else
+        radio.setFocus();
     radio.selectByArrowKey();
 }
 

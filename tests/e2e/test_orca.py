@@ -167,12 +167,25 @@ class OrcaTest(unittest.TestCase):
                 program.key("Return")
                 wait_until(lambda: any(HINT in line for line in self.orca.said()[mark:]), "the hint", speakers)
             names = self.answers_on_screen(program, block)
-            # Right, wrong, right...: the count changes after every other answer.
-            choose_right = number % 2 == 1
-            place = names.index(as_shown(block[1])) if choose_right else names.index(as_shown(block[2]))
-            changed = choose_right
-            right += choose_right
+            # The first answer, where the focus is; then right, wrong, right...: the count
+            # changes after every other answer.
+            answer = as_shown(block[1])
+            if number == 1:
+                place = 0
+            elif number % 2 == 0:
+                place = names.index(answer)
+            else:
+                place = next(i for i, name in enumerate(names) if name != answer)
+            changed = names[place] == answer
+            right += changed
+            mark = len(self.orca.said())
             program.key(str(place + 1))
+            chosen = names[place]
+
+            def told_chosen():
+                said = [bare(line) for line in self.orca.said()[mark:]]
+                return chosen in said and any(line.startswith("выбрано") for line in said[said.index(chosen):])
+            wait_until(told_chosen, f"«{chosen}» told chosen", speakers)
             mark = len(self.orca.said())
             pressed = time.time()
             program.key("Return")
