@@ -19,7 +19,7 @@ import progress
 from desktop import Program, designed_place, run_suite, wait_until, watch
 from screen_reader import ScreenReader
 from test_accessible import as_shown
-from test_program import test_file
+from test_program import grade_for, test_file
 from test_teacher_windows import russian
 
 ARGS = None
@@ -189,7 +189,8 @@ class OrcaTest(unittest.TestCase):
             mark = len(self.orca.said())
             pressed = time.time()
             program.key("Return")
-        wait_until(lambda: any(f"Ваша оценка: " in line for line in self.orca.said()[mark:]), "the grade", speakers)
+        grade = f"Ваша оценка: {grade_for(asked, right)}"
+        wait_until(lambda: any(grade in line for line in self.orca.said()[mark:]), "the grade", speakers)
         program.finish("Petrov")
         spoken = delays
         print(f"the next question spoken {statistics.median(spoken) * 1000:.0f} ms after Enter (median of "
