@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace window {
@@ -110,6 +112,8 @@ bool keyboardOnlyKey(const vcl::TForm& form, vcl::TControl* current, const QKeyE
 void tellNewQuestion(quiz::TForm1& f, bool countChanged, const std::string& asked)
 {
     const std::vector<vcl::TRadioButton*> radios = answers(f);
+    if (radios.empty())
+        return;
     speakPlaces(radios);
     std::string news = radios.front()->spokenDescription();
     if (countChanged)
