@@ -34,6 +34,10 @@ constexpr std::size_t kMaxTestNameLength = 255;
 constexpr std::string_view kKeyboardOnlyOption = "--accessible";
 constexpr std::string_view kKeyboardOnlyTitle = " (управление с клавиатуры)";
 constexpr std::string_view kKeyboardOnlyFile = "-keyboard";
+// Said after a launcher of the usual mode.
+constexpr std::string_view kKeyboardOnlyAdvice =
+    "Ярлык с управлением только с клавиатуры (для ученика с экранным "
+    "диктором или без мыши) пишет та же команда с --accessible\n";
 // The exam's: its window's option, what its name adds.
 constexpr std::string_view kExamOption = "--exam";
 constexpr std::string_view kExamTitle = "экзамен";
@@ -153,6 +157,16 @@ int writeLauncher(const std::string& name, const std::string& entry, std::ostrea
     return 0;
 }
 
+// Writes the launcher, and after one of the usual mode tells of the keyboard-only one.
+int writeLauncher(const std::string& name, const std::string& entry, bool keyboardOnly, std::ostream& out,
+                  std::ostream& err)
+{
+    const int status = writeLauncher(name, entry, out, err);
+    if (status == 0 && !keyboardOnly)
+        out << kKeyboardOnlyAdvice;
+    return status;
+}
+
 } // namespace
 
 std::string escapeValue(std::string_view text)
@@ -267,7 +281,7 @@ int run(const LauncherRequest& request, const fs::path& program, std::ostream& o
     if (refusedByChecker(launcher.test, err))
         return 1;
     return writeLauncher(fileName(launcher.test, launcher.resultsFolder, launcher.keyboardOnly),
-                         desktopEntry(launcher), out, err);
+                         desktopEntry(launcher), launcher.keyboardOnly, out, err);
 }
 
 int runExam(const LauncherRequest& request, const fs::path& program, const exam::ExamPaths& paths,
@@ -315,7 +329,7 @@ int runExam(const LauncherRequest& request, const fs::path& program, const exam:
     const ExamLauncher launcher{program, kept.name, className, request.title.value_or(kept.name),
                                 request.keyboardOnly};
     return writeLauncher(examFileName(kept.name, className, request.keyboardOnly), examDesktopEntry(launcher),
-                         out, err);
+                         request.keyboardOnly, out, err);
 }
 
 } // namespace launcher

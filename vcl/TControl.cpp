@@ -3,6 +3,7 @@
 #include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QWidget>
 
@@ -60,6 +61,23 @@ void TControl::paintFocusFrame() const
 void TControl::setFocus()
 {
     m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+void TControl::setFocusAnew()
+{
+    if (!QAccessible::isActive()) {
+        setFocus();
+        return;
+    }
+    // Dropped, its interface is made anew, under a new path, when next asked for.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(m_widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    const bool hadFocus = hasFocus();
+    setFocus();
+    if (hadFocus) {
+        QAccessibleEvent event(m_widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool TControl::visible() const

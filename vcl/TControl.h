@@ -51,6 +51,10 @@ public:
 
     // Gives the keyboard focus to the control.
     void setFocus();
+    // Gives it the focus and has screen readers read it in full, as an object they meet for
+    // the first time, even when it had the focus already (they read a focused object they
+    // know only by its changes).
+    void setFocusAnew();
 
     QWidget* widget() const noexcept { return m_widget; }
     TForm& owner() const noexcept { return m_owner; }

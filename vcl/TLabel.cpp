@@ -1,5 +1,6 @@
 #include "vcl/TLabel.h"
 
+#include "vcl/InputLog.h"
 #include "vcl/LabelLayout.h"
 #include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
@@ -13,14 +14,16 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace vcl {
 namespace {
 
 class LabelWidget : public QWidget {
 public:
-    explicit LabelWidget(QWidget* parent)
+    LabelWidget(QWidget* parent, TLabel& label)
         : QWidget(parent)
+        , m_label(label)
     {
     }
 
@@ -70,9 +73,23 @@ protected:
         QWidget::changeEvent(event);
     }
 
-    // A click inside a label does nothing: it must not reach the form.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    // A click inside a label raises its OnClick; it must not reach the form. The second
+    // press of a double click arrives as a double click: no click.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() != Qt::LeftButton || !std::exchange(m_pressed, false))
+            return;
+        if (rect().contains(event->position().toPoint()) && m_label.OnClick) {
+            logHandler(this, "OnClick");
+            raiseEvent(m_label.OnClick, &m_label);
+        }
+    }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
@@ -91,6 +108,8 @@ private:
         }
     }
 
+    TLabel& m_label;
+    bool m_pressed = false;
     std::string m_caption;
     std::optional<LabelLayout> m_layout;
     QString m_spokenPrefix;
@@ -142,7 +161,7 @@ QAccessibleInterface* labelAccessible(const QString&, QObject* object)
 } // namespace
 
 TLabel::TLabel(TForm& owner)
-    : TControl(owner, new LabelWidget(owner.clientArea()))
+    : TControl(owner, new LabelWidget(owner.clientArea(), *this))
 {
     QAccessible::installFactory(labelAccessible);
     // A label is painted on the form itself, under every windowed control.

@@ -1,7 +1,8 @@
 // A label: text painted on the form's colour from the top left corner of a fixed rectangle,
 // laid out as LabelLayout says (broken between words, tabs, "&" underlining the next
-// character, cut off at the edges). Always plain text. Clicks on it do nothing. Screen
-// readers read it as a label whose name is its caption as shown.
+// character, cut off at the edges). Always plain text. A click on it (left press and release
+// inside it) raises OnClick and never reaches the form. Screen readers read it as a label
+// whose name is its caption as shown.
 #pragma once
 
 #include "vcl/TControl.h"
@@ -27,6 +28,8 @@ public:
     // The control that this label names: screen readers read the label's caption as the
     // control's name, and relate the two (labelled by, label for).
     void setLabelFor(TControl& control);
+
+    TNotifyEvent OnClick;
 };
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "vcl/TRadioButton.h"
 
 #include "vcl/InputLog.h"
+#include "vcl/QtConvert.h"
 #include "vcl/TForm.h"
 #include "vcl/TLabel.h"
 
@@ -47,9 +48,11 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name) {
-            if (QAccessibleInterface* label = labelInterface())
+            if (QAccessibleInterface* label = interfaceOf(radio().radio().label()))
                 return label->text(QAccessible::Name);
         }
+        if (kind == QAccessible::Description && !radio().radio().spokenDescription().empty())
+            return toQString(radio().radio().spokenDescription());
         return QAccessibleWidget::text(kind);
     }
 
@@ -66,8 +69,11 @@ public:
     {
         auto related = QAccessibleWidget::relations(match);
         if (match & QAccessible::Label) {
-            if (QAccessibleInterface* label = labelInterface())
-                related.append({label, QAccessible::Label});
+            // A screen reader reads the first label before the name.
+            for (const TLabel* label : {radio().radio().spokenHeading(), radio().radio().label()}) {
+                if (QAccessibleInterface* labelling = interfaceOf(label))
+                    related.append({labelling, QAccessible::Label});
+            }
         }
         return related;
     }
@@ -92,9 +98,8 @@ public:
 private:
     const RadioWidget& radio() const { return *static_cast<const RadioWidget*>(widget()); }
 
-    QAccessibleInterface* labelInterface() const
+    static QAccessibleInterface* interfaceOf(const TLabel* label)
     {
-        const TLabel* label = radio().radio().label();
         return label ? QAccessible::queryAccessibleInterface(label->widget()) : nullptr;
     }
 };

@@ -6,6 +6,8 @@ namespace window {
 
 using namespace vcl;
 
+const std::string kCountSpokenPrefix = runtime::utf8ToCp1251("Правильных ответов: ");
+
 namespace {
 
 const TFont kButtonFont{"Monotype Corsiva", -27, fsBold | fsItalic, clMaroon};
@@ -67,7 +69,7 @@ std::unique_ptr<quiz::TForm1> createForm1()
     f.Label3.setLabelFor(f.RadioButton2);
     f.Label4.setLabelFor(f.RadioButton3);
     f.Label5.setLabelFor(f.RadioButton4);
-    f.Label6.setSpokenPrefix(runtime::utf8ToCp1251("Правильных ответов: "));
+    f.Label6.setSpokenPrefix(kCountSpokenPrefix);
 
     f.OnActivate = [&f](TObject* sender) { f.formactivate(sender); };
     f.OnClick = [&f](TObject* sender) { f.button1click(sender); };

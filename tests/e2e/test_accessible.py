@@ -61,8 +61,11 @@ class AccessibleTest(unittest.TestCase):
                 answers = questions[question]
                 radios = [(name, node) for role, name, node in objects if role == "radio button"]
                 self.assertCountEqual([name for name, _ in radios], answers)
+                top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
+                    reader.pyatspi.DESKTOP_COORDS).y)[0]
                 for name, node in radios:
-                    self.assertEqual(reader.labelled_by(node), [name])
+                    # In the keyboard-only mode a new question's first answer is headed by it.
+                    self.assertEqual(reader.labelled_by(node), [headline, name] if keyboard and name == top else [name])
                 labels = [name for role, name, _ in objects if role == "label" and name != headline]
                 counts = [name for name in labels if re.fullmatch(r"Правильных ответов: [0-9]", name)]
                 self.assertEqual(len(counts), 1, labels)
@@ -76,8 +79,6 @@ class AccessibleTest(unittest.TestCase):
                     kind.endswith("accessible-name") and name == headline for kind, _, name, _ in reader.events),
                     "the new question to be told")
                 if keyboard:
-                    top = min(radios, key=lambda radio: radio[1].queryComponent().getExtents(
-                        reader.pyatspi.DESKTOP_COORDS).y)[0]
                     focused = [name for name, node in radios
                                if node.getState().contains(reader.pyatspi.STATE_FOCUSED)]
                     self.assertEqual(focused, [top])

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import unittest
 
-from desktop import Program, run_suite, wait, wait_until, watch
+from desktop import Program, designed_place, run_suite, wait, wait_until, watch
 from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
 
 ARGS = None
@@ -239,7 +239,15 @@ class ExamTest(unittest.TestCase):
         program.wait_painted("Label6")
         for number in range(ASKED):
             before = program.pixels("Label1")
-            program.key("1", "Return")
+            if number == 0:
+                # A click on the second answer's text chooses it: Enter then goes on.
+                unchecked = program.pixels("RadioButton2")
+                x, y, _, height = designed_place("Label3")
+                program.click(x + 12, y + height // 2)
+                wait_until(lambda: program.pixels("RadioButton2") != unchecked, "the second answer to be chosen")
+                program.key("Return")
+            else:
+                program.key("1", "Return")
             if number < ASKED - 1:
                 wait_until(lambda: program.pixels("Label1") != before, "the next question")
         program.wait_window(program.CONFIRM_TITLE)

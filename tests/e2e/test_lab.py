@@ -15,6 +15,9 @@ from test_program import test_file
 ARGS = None
 DESKTOP = None
 
+# The line a launcher of the usual mode ends with.
+KEYBOARD_ONLY_ADVICE = ("Ярлык с управлением только с клавиатуры (для ученика с экранным диктором или без мыши) "
+                        "пишет та же команда с --accessible\n")
 QUIZ = [["Столица России?", "Москва", "Казань", "Омск", "Тверь"],
         ["Сколько дней в неделе?", "7", "5", "6", "8"]]
 
@@ -151,7 +154,7 @@ class LabTest(unittest.TestCase):
         self.assertEqual(written.returncode, 0, written.stderr)
         launchers = [os.path.join(home, ".local/share/applications/znanimetr-geo-50%-Результаты-5А.desktop"),
                      os.path.join(home, "Desktop/znanimetr-geo-50%-Результаты-5А.desktop")]
-        self.assertEqual(written.stdout, "".join(f"Ярлык записан: {path}\n" for path in launchers))
+        self.assertEqual(written.stdout, "".join(f"Ярлык записан: {path}\n" for path in launchers) + KEYBOARD_ONLY_ADVICE)
         for path in launchers:
             progress.run(["desktop-file-validate", path], check=True)
 

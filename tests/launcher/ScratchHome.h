@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 
 // Two questions, one asked: a test the checker finds nothing in.
 inline const std::string kTest = "2\r\n1\r\nQ1\r\nA\r\nB\r\nC\r\nD\r\nQ2\r\nA\r\nB\r\nC\r\nD\r\n";
+// The line a launcher of the usual mode ends with.
+inline const std::string kKeyboardOnlyAdvice =
+    "Ярлык с управлением только с клавиатуры (для ученика с экранным "
+    "диктором или без мыши) пишет та же команда с --accessible\n";
 
 // A scratch home: the applications and desktop folders found through the XDG variables.
 class ScratchHome {

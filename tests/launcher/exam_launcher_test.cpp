@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kKeyboardOnlyAdvice;
 using testing_support::kTest;
 using testing_support::readBytes;
 using testing_support::ScratchHome;
@@ -98,7 +99,8 @@ TEST_F(ExamStore, TheTestIsStoredTheClassMadeAndTheLauncherStartsTheExam)
     const std::string desktop = home.path("Рабочий стол/znanimetr-exam-geo-7Б.desktop").string();
     EXPECT_EQ(outcome.out, "Папка класса создана: " + (store() / "results/7Б").string() + "\n"
                                + "Тест сохранён в хранилище: " + (store() / "tests/geo.txt").string() + "\n"
-                               + "Ярлык записан: " + entryPath + "\nЯрлык записан: " + desktop + "\n");
+                               + "Ярлык записан: " + entryPath + "\nЯрлык записан: " + desktop + "\n"
+                               + kKeyboardOnlyAdvice);
     EXPECT_EQ(readBytes((store() / "tests/geo.txt").string()), kTest);
     EXPECT_EQ(modeOf(store() / "tests/geo.txt"), 0640u);
     EXPECT_EQ(modeOf(store() / "results/7Б"), 03770u);
@@ -118,7 +120,8 @@ TEST_F(ExamStore, TheTestIsStoredTheClassMadeAndTheLauncherStartsTheExam)
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "Папка класса уже есть: " + (store() / "results/7Б").string() + "\n"
                              + "Тест уже в хранилище: " + (store() / "tests/geo.txt").string() + "\n"
-                             + "Ярлык заменён: " + entryPath + "\nЯрлык заменён: " + desktop + "\n");
+                             + "Ярлык заменён: " + entryPath + "\nЯрлык заменён: " + desktop + "\n"
+                             + kKeyboardOnlyAdvice);
     EXPECT_EQ(testing_support::folderEntries(store() / "tests").size(), 1u);
 }
 

@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kKeyboardOnlyAdvice;
 using testing_support::kTest;
 using testing_support::readBytes;
 using testing_support::ScratchHome;
@@ -95,7 +96,8 @@ TEST(Launcher, WrittenIntoTheApplicationsAndTheDesktopFolder)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
     const fs::path desktop = home.path("Рабочий стол/znanimetr-geo-results.desktop");
-    EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\nЯрлык записан: " + desktop.string() + "\n");
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\nЯрлык записан: " + desktop.string() + "\n"
+                               + kKeyboardOnlyAdvice);
     const std::string entry = readBytes(menu.string());
     EXPECT_EQ(readBytes(desktop.string()), entry);
     EXPECT_NE(entry.find("\nName=Знаниметр: 5 «А»\n"), std::string::npos) << entry;
@@ -135,7 +137,7 @@ TEST(Launcher, NamedAfterTheTestWithoutADesktopFolder)
     fs::current_path(here);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const fs::path menu = home.path("data/applications/znanimetr-geo-results.desktop");
-    EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\n");
+    EXPECT_EQ(outcome.out, "Ярлык записан: " + menu.string() + "\n" + kKeyboardOnlyAdvice);
     const std::string entry = readBytes(menu.string());
     EXPECT_NE(entry.find("\nName=Знаниметр: geo.txt\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find(" " + home.path("tests/geo.txt").string() + "\n"), std::string::npos) << entry;
@@ -150,8 +152,8 @@ TEST(Launcher, ADesktopFolderThatIsTheHomeIsNone)
     const auto outcome = home.run(home.path("tests/geo.txt").string(), home.path("results").string());
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
-              "Ярлык записан: " + home.path("data/applications/znanimetr-geo-results.desktop").string()
-                  + "\n");
+              "Ярлык записан: " + home.path("data/applications/znanimetr-geo-results.desktop").string() + "\n"
+                  + kKeyboardOnlyAdvice);
     EXPECT_FALSE(fs::exists(home.path("znanimetr-geo-results.desktop")));
 }
 
@@ -223,9 +225,12 @@ TEST(Launcher, EachClassItsOwnAndAReplacementIsTold)
     const auto first = home.run(test, home.path("7А").string());
     const auto second = home.run(test, home.path("7Б").string());
     const auto again = home.run(test, home.path("7А").string());
-    EXPECT_EQ(first.out, "Ярлык записан: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
-    EXPECT_EQ(second.out, "Ярлык записан: " + (menu / "znanimetr-geo-7Б.desktop").string() + "\n");
-    EXPECT_EQ(again.out, "Ярлык заменён: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n");
+    EXPECT_EQ(first.out,
+              "Ярлык записан: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n" + kKeyboardOnlyAdvice);
+    EXPECT_EQ(second.out,
+              "Ярлык записан: " + (menu / "znanimetr-geo-7Б.desktop").string() + "\n" + kKeyboardOnlyAdvice);
+    EXPECT_EQ(again.out,
+              "Ярлык заменён: " + (menu / "znanimetr-geo-7А.desktop").string() + "\n" + kKeyboardOnlyAdvice);
     EXPECT_NE(readBytes((menu / "znanimetr-geo-7Б.desktop").string())
                   .find("\nPath=" + home.path("7Б").string() + "\n"),
               std::string::npos);
