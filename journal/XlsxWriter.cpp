@@ -2,6 +2,7 @@
 
 #include "journal/PupilTable.h"
 #include "runtime/Cp1251.h"
+#include "runtime/ShownText.h"
 #include "runtime/Utf8Length.h"
 
 #include <xlsxwriter.h>
@@ -16,43 +17,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 constexpr double kWidestColumn = 60;
-
-bool allowedInCell(char32_t c)
-{
-    return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
-}
-
-// Whether a text can go into a cell unchanged, judged on its bytes alone: short enough
-// whatever its characters, no control character, nothing that could begin U+FFFE or
-// U+FFFF (EF BF BE/BF), and well-formed UTF-8.
-bool fitsACell(std::string_view text)
-{
-    if (text.size() >= kCellCharacters)
-        return false;
-    const auto continuation = [&](std::size_t at) {
-        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x80) {
-            ++i;
-        } else if (byte < 0x20) {
-            if (byte != '\t' && byte != '\n' && byte != '\r')
-                return false;
-            ++i;
-        } else if (byte >= 0xC2 && byte <= 0xDF && continuation(i + 1)) {
-            i += 2;
-        } else if (byte >= 0xE0 && byte <= 0xEE && continuation(i + 1) && continuation(i + 2)) {
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second >= 0xA0))
-                return false; // overlong, or a surrogate
-            i += 3;
-        } else {
-            return false; // U+F000 and above, or not UTF-8: looked at one by one
-        }
-    }
-    return true;
-}
 
 // One worksheet written row by row, each column as wide as its longest cell.
 class Sheet {
@@ -80,12 +44,7 @@ public:
 
     void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr)
     {
-        // Most texts need no change, and are written as they are.
-        std::string changed;
-        const bool asIs = fitsACell(value);
-        if (!asIs)
-            changed = cellText(value);
-        const std::string& cell = asIs ? value : changed;
+        const std::string cell = cellText(value);
         widen(column, runtime::utf8Length(cell));
         keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
     }
@@ -290,21 +249,25 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
 
 } // namespace
 
-std::string cellText(std::string_view utf8)
+std::string cellText(std::string_view text)
 {
+    std::string shown = runtime::shownText(text);
+    // Most texts are short and hold nothing that could be U+FFFE or U+FFFF (EF BF BE/BF).
+    if (shown.size() < kCellCharacters && shown.find("\xEF\xBF") == std::string::npos)
+        return shown;
     std::string cell;
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < utf8.size();) {
+    for (std::size_t pos = 0; pos < shown.size();) {
         const std::size_t start = pos;
-        const auto c = runtime::decodeUtf8(utf8, pos);
-        if (++count == kCellCharacters && pos < utf8.size()) {
+        const auto c = runtime::decodeUtf8(shown, pos);
+        if (++count == kCellCharacters && pos < shown.size()) {
             cell += "…";
             break;
         }
-        if (c && allowedInCell(*c))
-            cell.append(utf8.substr(start, pos - start));
-        else
+        if (c == 0xFFFE || c == 0xFFFF)
             cell += kReplacement;
+        else
+            cell.append(shown, start, pos - start);
     }
     return cell;
 }

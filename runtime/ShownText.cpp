@@ -7,11 +7,18 @@
 namespace runtime {
 namespace {
 
-// Characters that change how the rest of a line is laid out or shown.
+// Control characters: C0, DEL and C1.
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Characters that change how the rest of a line is laid out or shown: the line and paragraph
+// separators and the direction marks, embeddings, overrides and isolates.
 bool isLayoutControl(char32_t c)
 {
-    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-           || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E)
+           || (c >= 0x2066 && c <= 0x2069);
 }
 
 void appendHex(std::string& out, const char* format, unsigned value)
@@ -33,10 +40,10 @@ std::string shownText(std::string_view text)
         if (!character) {
             for (std::size_t i = start; i < pos; ++i)
                 appendHex(shown, "\\x%02X", static_cast<unsigned char>(text[i]));
-        } else if (*character < 0x20 || *character == 0x7F) {
+        } else if (isControl(*character)) {
             appendHex(shown, "\\x%02X", static_cast<unsigned>(*character));
         } else if (isLayoutControl(*character)) {
-            appendHex(shown, "\\u{%04X}", static_cast<unsigned>(*character));
+            appendHex(shown, "\\u%04X", static_cast<unsigned>(*character));
         } else {
             shown.append(text.substr(start, pos - start));
         }

@@ -235,12 +235,12 @@ class JournalTable(unittest.TestCase):
         with open(os.path.join(self.here, "journal.html"), encoding="utf-8") as page:
             html = page.read()
         table = re.search(r'<table class="accounts">.*?</table>', html).group(0)
-        cells = re.findall(r"<tr(?: class=\"check\")?><td>([^<]*)</td><td class=\"number\">(\d+)</td><td>([^<]*)</td>",
-                           table)
-        count = {account: (int(attempts), names) for account, attempts, names in cells}
+        cells = re.findall(r"<tr(?: class=\"check\")?><td><bdi>([^<]*)</bdi></td><td class=\"number\">(\d+)</td>"
+                           r"<td>(.*?)</td>", table)
+        count = {account: (int(attempts), re.sub("</?bdi>", "", names)) for account, attempts, names in cells}
         self.assertEqual(count[str(unknown)], (1, "Алексеев"))
         self.assertEqual(count["nobody"], (2, "Иванов Иван, Сидорова"))
-        self.assertIn('<tr class="check"><td>nobody</td>', table)
+        self.assertIn('<tr class="check"><td><bdi>nobody</bdi></td>', table)
         self.assertEqual(count[ACCOUNT][0], len(self.expected) - 3)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
