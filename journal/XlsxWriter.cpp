@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace journal {
@@ -17,12 +19,21 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 constexpr double kWidestColumn = 60;
+// A header that wraps makes its column no wider than this.
+constexpr std::size_t kWrappedHeaderWidth = 12;
+
+// Headers from column `from` on wrap in their columns (`format` wraps them), so that their
+// columns are as wide as the cells below need.
+struct WrappedHeaders {
+    std::size_t from = SIZE_MAX;
+    lxw_format* format = nullptr;
+};
 
 // One worksheet written row by row, each column as wide as its longest cell.
 class Sheet {
 public:
-    Sheet(lxw_workbook* book, const char* name, const std::vector<const char*>& header,
-          lxw_format* headerFormat, lxw_error& error)
+    Sheet(lxw_workbook* book, const char* name, const std::vector<std::string_view>& header,
+          lxw_format* headerFormat, lxw_error& error, const WrappedHeaders& wrapped = {})
         : m_sheet(workbook_add_worksheet(book, name))
         , m_error(error)
         , m_widths(header.size(), 0)
@@ -31,8 +42,14 @@ public:
             m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
             return;
         }
-        for (std::size_t column = 0; column < header.size(); ++column)
-            text(static_cast<lxw_col_t>(column), header[column], headerFormat);
+        for (std::size_t column = 0; column < header.size(); ++column) {
+            const auto at = static_cast<lxw_col_t>(column);
+            const std::string cell(header[column]);
+            if (column < wrapped.from)
+                text(at, cell, headerFormat);
+            else
+                widen(at, std::min(kWrappedHeaderWidth, write(at, cell, wrapped.format)));
+        }
         worksheet_freeze_panes(m_sheet, 1, 0);
         nextRow();
     }
@@ -44,9 +61,7 @@ public:
 
     void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr)
     {
-        const std::string cell = cellText(value);
-        widen(column, runtime::utf8Length(cell));
-        keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
+        widen(column, write(column, value, format));
     }
 
     void number(lxw_col_t column, double value, lxw_format* format = nullptr, std::size_t shown = 0)
@@ -65,17 +80,25 @@ public:
         keep(worksheet_write_datetime(m_sheet, m_row, column, &cell, format));
     }
 
-    // The widths as the cells need them; after the last row.
-    void fitColumns()
+    // The widths as the cells need them, but none wider than `widest`; after the last row.
+    void fitColumns(double widest = kWidestColumn)
     {
         for (std::size_t column = 0; column < m_widths.size(); ++column) {
-            const double width = std::min(kWidestColumn, static_cast<double>(m_widths[column]) + 2);
+            const double width = std::min(widest, static_cast<double>(m_widths[column]) + 2);
             keep(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
                                       width, nullptr));
         }
     }
 
 private:
+    // Writes a text cell; its length in characters.
+    std::size_t write(lxw_col_t column, const std::string& value, lxw_format* format)
+    {
+        const std::string cell = cellText(value);
+        keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
+        return runtime::utf8Length(cell);
+    }
+
     void widen(lxw_col_t column, std::size_t width) { m_widths[column] = std::max(m_widths[column], width); }
 
     void keep(lxw_error error)
@@ -97,6 +120,9 @@ struct Formats {
     lxw_format* percent;
     lxw_format* decimal;
     lxw_format* edited;
+    lxw_format* questionHeader;
+    lxw_format* right;
+    lxw_format* wrong;
 
     explicit Formats(lxw_workbook* book)
         : header(workbook_add_format(book))
@@ -105,6 +131,9 @@ struct Formats {
         , percent(workbook_add_format(book))
         , decimal(workbook_add_format(book))
         , edited(workbook_add_format(book))
+        , questionHeader(workbook_add_format(book))
+        , right(workbook_add_format(book))
+        , wrong(workbook_add_format(book))
     {
         format_set_bold(header);
         format_set_bg_color(header, 0xE8EEF5);
@@ -113,6 +142,14 @@ struct Formats {
         format_set_num_format(percent, "0%");
         format_set_num_format(decimal, "0.00");
         format_set_bg_color(edited, 0xFDE9C9);
+        format_set_bold(questionHeader);
+        format_set_bg_color(questionHeader, 0xE8EEF5);
+        format_set_text_wrap(questionHeader);
+        format_set_align(questionHeader, LXW_ALIGN_VERTICAL_TOP);
+        format_set_bg_color(right, 0xC6EFCE);
+        format_set_font_color(right, 0x006100);
+        format_set_bg_color(wrong, 0xFFC7CE);
+        format_set_font_color(wrong, 0x9C0006);
     }
 };
 
@@ -137,11 +174,10 @@ constexpr std::array<const char*, kCount> kHeader{
     "Сколько раз", "Отметка"};
 } // namespace questions
 
-// The answers' sheet, one row an answer; the last two only with the test.
+// The answers' sheet, one row an attempt: the pupil, the attempt, then a column a question.
 namespace answers {
-enum Column : lxw_col_t { kPupil, kAttempt, kNumber, kQuestion, kChosen, kRight, kWasRight, kCount };
-constexpr std::array<const char*, kCount> kHeader{"Ученик",          "Попытка",      "№",    "Вопрос",
-                                                  "Выбранный ответ", "Верный ответ", "Верно"};
+enum Column : lxw_col_t { kPupil, kAttempt, kFirstQuestion };
+constexpr double kWidestAnswer = 30;
 } // namespace answers
 
 void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int32_t>& value,
@@ -153,7 +189,7 @@ void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int
 
 void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
 {
-    std::vector<const char*> header(kPupilColumns.begin(), kPupilColumns.end());
+    std::vector<std::string_view> header(kPupilColumns.begin(), kPupilColumns.end());
     header.push_back("По тесту или шкале");
     Sheet sheet(book, "Ученики", header, formats.header, error);
     for (const PupilRow& row : journal.pupils) {
@@ -219,32 +255,95 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
     sheet.fitColumns();
 }
 
-void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, bool withTest,
-                  lxw_error& error)
-{
-    const std::vector<const char*> header(
-        answers::kHeader.begin(), answers::kHeader.begin() + (withTest ? answers::kCount : answers::kRight));
-    Sheet sheet(book, "Ответы", header, formats.header, error);
-    for (const PupilRow& row : journal.pupils) {
-        int number = 0;
-        for (const AnswerRow& answer : row.answers) {
-            if (sheet.full()) {
-                error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-                return;
-            }
-            sheet.text(answers::kPupil, row.name);
-            sheet.number(answers::kAttempt, row.attempt);
-            sheet.number(answers::kNumber, ++number);
-            sheet.text(answers::kQuestion, answer.question);
-            sheet.text(answers::kChosen, answer.answer);
-            if (withTest && answer.testQuestion)
-                sheet.text(answers::kRight, journal.questions[*answer.testQuestion].rightAnswer);
-            if (withTest && answer.right)
-                sheet.text(answers::kWasRight, *answer.right ? "да" : "нет");
-            sheet.nextRow();
-        }
+// The answers' columns: with the test its questions in its order, then any other question
+// met in the files in the order first met; as many as a sheet has columns.
+struct QuestionColumns {
+    std::vector<std::string_view> texts;
+    // Each question's column; kNone for one past the sheet's last column.
+    std::unordered_map<std::string_view, lxw_col_t> byText;
+    std::size_t leftOut = 0;
+    static constexpr lxw_col_t kNone = LXW_COL_MAX;
+
+    explicit QuestionColumns(const ClassJournal& journal)
+    {
+        for (const QuestionRow& question : journal.questions)
+            add(question.text);
+        for (const PupilRow& row : journal.pupils)
+            for (const AnswerRow& answer : row.answers)
+                if (!answer.testQuestion && !byText.contains(answer.question))
+                    add(answer.question);
     }
-    sheet.fitColumns();
+
+    // The column of an answer's question, if it has one.
+    std::optional<lxw_col_t> of(const AnswerRow& answer) const
+    {
+        if (answer.testQuestion)
+            return answers::kFirstQuestion + static_cast<lxw_col_t>(*answer.testQuestion);
+        const auto found = byText.find(answer.question);
+        return found == byText.end() || found->second == kNone ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    void add(std::string_view text)
+    {
+        // The last column is kept for the note on those left out.
+        if (answers::kFirstQuestion + texts.size() + 1 >= LXW_COL_MAX) {
+            leftOut += byText.emplace(text, kNone).second ? 1 : 0;
+            return;
+        }
+        byText.emplace(text, static_cast<lxw_col_t>(answers::kFirstQuestion + texts.size()));
+        texts.push_back(text);
+    }
+};
+
+// The answers of an attempt by their columns: the answer chosen, green where it was right and
+// red where it was wrong (with the test), empty where the question was not asked; a question
+// asked twice shows both answers, green only when both were right.
+void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
+{
+    const QuestionColumns columns(journal);
+    std::vector<std::string_view> header{"Ученик", "Попытка"};
+    header.insert(header.end(), columns.texts.begin(), columns.texts.end());
+    const std::string leftOut = "Вопросов, не поместившихся в лист: " + std::to_string(columns.leftOut)
+                                + " (их ответы — на странице журнала)";
+    if (columns.leftOut > 0)
+        header.push_back(leftOut);
+    Sheet sheet(book, "Ответы", header, formats.header, error,
+                {answers::kFirstQuestion, formats.questionHeader});
+    struct Cell {
+        lxw_col_t column;
+        const AnswerRow* answer;
+    };
+    std::vector<Cell> cells;
+    std::string shown;
+    for (const PupilRow& row : journal.pupils) {
+        if (sheet.full()) {
+            error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            return;
+        }
+        sheet.text(answers::kPupil, row.name);
+        sheet.number(answers::kAttempt, row.attempt);
+        cells.clear();
+        for (const AnswerRow& answer : row.answers)
+            if (const auto column = columns.of(answer))
+                cells.push_back({*column, &answer});
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        for (std::size_t first = 0, last = 0; first < cells.size(); first = last) {
+            shown.clear();
+            bool known = true, right = true;
+            for (last = first; last < cells.size() && cells[last].column == cells[first].column; ++last) {
+                const AnswerRow& answer = *cells[last].answer;
+                shown += last == first ? "" : "; ";
+                shown += answer.answer.empty() ? std::string_view("(без ответа)") : answer.answer;
+                known = known && answer.right.has_value();
+                right = right && answer.right.value_or(false);
+            }
+            sheet.text(cells[first].column, shown, !known ? nullptr : right ? formats.right : formats.wrong);
+        }
+        sheet.nextRow();
+    }
+    sheet.fitColumns(answers::kWidestAnswer);
 }
 
 } // namespace
@@ -285,10 +384,10 @@ std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const s
     pupilsSheet(book, formats, journal, error);
     if (withTest)
         questionsSheet(book, formats, journal, error);
-    answersSheet(book, formats, journal, withTest, error);
+    answersSheet(book, formats, journal, error);
     const lxw_error closed = workbook_close(book);
     if (error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
-        return "ответов больше, чем строк в листе таблицы";
+        return "попыток больше, чем строк в листе таблицы";
     if (error == LXW_NO_ERROR)
         error = closed;
     // clang-format off

@@ -3,7 +3,9 @@
 //   «Ученики» the pupils' table, numbers as numbers, the change as a date and time, the
 //             header frozen;
 //   «Вопросы» with the test: each question's figures;
-//   «Ответы»  each attempt's answers, one row a question.
+//   «Ответы»  one row an attempt and a column a question (the test's in its order, then those
+//             met in the files in the order first met): the answer chosen, green or red with
+//             the test, empty where the question was not asked.
 // Every text is written as a text cell, never as a formula.
 #pragma once
 

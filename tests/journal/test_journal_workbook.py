@@ -19,9 +19,35 @@ import openpyxl
 
 import progress
 
-from test_journal_table import COUNT, GRADE, HEADER, TEST, cp1251_lines, results, write_fixtures
+from test_journal_table import COUNT, FIXTURES, GRADE, HEADER, TEST, cp1251_lines, results, write_fixtures
 
 ARGS = None
+
+# The fills of an answer right and wrong.
+RIGHT, WRONG = "FFC6EFCE", "FFFFC7CE"
+
+
+def answered_pairs(data):
+    """The (question, answer) pairs of a results file's bytes."""
+    lines = data.decode("cp1251").split("\r\n")[1:]
+    pairs = []
+    while len(lines) >= 2 and lines[0] != COUNT:
+        pairs.append((lines[0], lines[1]))
+        lines = lines[2:]
+    return pairs
+
+
+def answer_cells(sheet):
+    """The «Ответы» sheet: its header, and each row's (name, attempt, {column: (answer, fill)})."""
+    rows = list(sheet.iter_rows())
+    header = [cell.value for cell in rows[0]]
+    attempts = []
+    for row in rows[1:]:
+        answers = {cell.column - 1: (cell.value, cell.fill.fgColor.rgb if cell.fill.fill_type else None)
+                   for cell in row[2:] if cell.value is not None}
+        attempts.append((row[0].value, row[1].value, answers))
+    return header, attempts
+
 
 # Texts a spreadsheet would run as formulas if they were written as such.
 FORMULA_NAME = "=2+3"
@@ -146,11 +172,11 @@ class Workbook(unittest.TestCase):
         names = [row[0] for row in self.rows("Ученики")]
         formula = next(cell for cell in names if cell.value == FORMULA_NAME)
         self.assertEqual(formula.data_type, "s")
-        answer = next(row[4] for row in self.rows("Ответы") if row[0].value == FORMULA_NAME)
+        answer = next(row[2] for row in self.rows("Ответы") if row[0].value == FORMULA_NAME)
         self.assertEqual((answer.value, answer.data_type), (FORMULA_ANSWER, "s"))
         # LibreOffice shows them as the texts they are, not as results.
         self.assertIn(FORMULA_NAME, [row[0] for row in self.shown["Ученики"]])
-        self.assertIn(FORMULA_ANSWER, [row[4] for row in self.shown["Ответы"]])
+        self.assertIn(FORMULA_ANSWER, [row[2] for row in self.shown["Ответы"]])
 
     def test_pupils_numbers_dates_and_times_are_typed_cells(self):
         rows = [row for row in self.rows("Ученики") if row[0].value != FORMULA_NAME]
@@ -188,15 +214,18 @@ class Workbook(unittest.TestCase):
 
     def test_columns_are_as_wide_as_their_texts(self):
         for sheet in self.book:
+            # The answers' columns as wide as their answers, up to 30: their questions wrap.
+            answers = sheet.title == "Ответы"
+            widest = 30 if answers else 60
             longest = {}
             for row in sheet.iter_rows():
                 for cell in row:
-                    if isinstance(cell.value, str):
+                    if isinstance(cell.value, str) and not (answers and cell.row == 1 and cell.column > 2):
                         longest[cell.column_letter] = max(longest.get(cell.column_letter, 0), len(cell.value))
             for letter, length in longest.items():
                 width = sheet.column_dimensions[letter].width
-                self.assertGreaterEqual(width, min(length, 60), f"{sheet.title} {letter}")
-                self.assertLessEqual(width, 63, f"{sheet.title} {letter}")
+                self.assertGreaterEqual(width, min(length, widest), f"{sheet.title} {letter}")
+                self.assertLessEqual(width, widest + 3, f"{sheet.title} {letter}")
 
     def test_libreoffice_shows_what_the_csv_holds(self):
         with open(os.path.join(self.tmp.name, "журнал.csv"), newline="", encoding="utf-8-sig") as table:
@@ -223,9 +252,53 @@ class Workbook(unittest.TestCase):
         # Q1 asked six times (four pupils, Иванов thrice) and of the formula's pupil: right twice.
         self.assertEqual(questions[1][:4], ["1", TEST[0][0], "7", "29%"])
         answers = self.shown["Ответы"]
-        self.assertEqual(answers[0], ["Ученик", "Попытка", "№", "Вопрос", "Выбранный ответ",
-                                      "Верный ответ", "Верно"])
-        self.assertIn(["Сидорова", "1", "1", TEST[1][0], "Онежское озеро", "Байкал", "нет"], answers)
+        self.assertEqual(answers[0], ["Ученик", "Попытка"] + [question for question, _ in TEST]
+                         + ["Сколько будет 2 + 2?"])
+        self.assertIn(["Сидорова", "1", "", "Онежское озеро", "", ""], answers)
+
+    def test_answers_a_row_an_attempt_and_a_column_a_question(self):
+        header, attempts = answer_cells(self.book["Ответы"])
+        # The test's questions in its order, then the one met only in a file.
+        other = "Сколько будет 2 + 2?"
+        self.assertEqual(header, ["Ученик", "Попытка"] + [question for question, _ in TEST] + [other])
+        column = {question: k for k, question in enumerate(header)}
+        files = {(row[0], int(row[6])): data for data, _, row in FIXTURES.values() if row}
+        files[(FORMULA_NAME, 1)] = results([(TEST[0][0], FORMULA_ANSWER)], (0, 1))
+        right = {question: answers[0] for question, answers in TEST}
+        pupils = [(row[0].value, row[6].value) for row in self.rows("Ученики")]
+        self.assertEqual([(name, attempt) for name, attempt, _ in attempts], pupils)
+        for name, attempt, answers in attempts:
+            expected = {column[question]: (answer, None if question == other else
+                                           RIGHT if answer == right[question] else WRONG)
+                        for question, answer in answered_pairs(files[(name, attempt)])}
+            self.assertEqual(answers, expected, f"{name}, попытка {attempt}")
+        self.assertTrue(self.book["Ответы"]["C1"].alignment.wrap_text)
+
+    def test_answers_without_the_test_by_the_questions_first_met(self):
+        folder = os.path.join(self.tmp.name, "без теста")
+        os.mkdir(folder)
+        files = {
+            "Бобров": results([("Второй", "б"), ("Первый", "")], (1, 3)),
+            "Алов": results([("Первый", "а"), ("Третий", "в")], (1, 3)),
+            # A question twice in one file: both answers in its cell.
+            "Вяткин": results([("Третий", "x"), ("Четвёртый", "y"), ("Третий", "z")], (1, 3)),
+        }
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+        output = os.path.join(self.tmp.name, "без теста")
+        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
+        run = progress.run([ARGS.program, "--journal", folder, "--output", output], capture_output=True, env=env)
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        book = openpyxl.load_workbook(output + ".xlsx")
+        self.assertEqual(book.sheetnames, ["Ученики", "Ответы"])
+        header, attempts = answer_cells(book["Ответы"])
+        self.assertEqual(header, ["Ученик", "Попытка", "Первый", "Третий", "Второй", "Четвёртый"])
+        self.assertEqual(attempts, [
+            ("Алов", 1, {2: ("а", None), 3: ("в", None)}),
+            ("Бобров", 1, {2: ("(без ответа)", None), 4: ("б", None)}),
+            ("Вяткин", 1, {3: ("x; z", None), 5: ("y", None)}),
+        ])
 
     def test_question_figures_agree_with_their_own_computation(self):
         rows = self.rows("Вопросы", self.analysis_book)
