@@ -33,6 +33,9 @@ TEST(ShownText, ControlsAreWrittenOutAndTheRestKept)
         {"zero-width joiner kept", "a\xe2\x80\x8d" "b", "a\xe2\x80\x8d" "b"},
         {"Hebrew letters kept", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"},
         {"cut sequence", "\xd0", "\\xD0"},
+        {"a lead byte before a letter", "\xd0" "A\xd0\xd0\xb6", "\\xD0A\\xD0ж"},
+        {"guillemets and a no-break space kept", "«a\xc2\xa0" "b»", "«a\xc2\xa0" "b»"},
+        {"Arabic letters kept", "\xd8\xa7\xd9\x84", "\xd8\xa7\xd9\x84"},
         {"backslash kept", "a\\x1B", "a\\x1B"},
     };
     // clang-format on
