@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <unordered_map>
@@ -19,17 +20,26 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 constexpr double kWidestColumn = 60;
+constexpr double kTallestRow = 409; // points, the most a row is
 // A header that wraps makes its column no wider than this.
 constexpr std::size_t kWrappedHeaderWidth = 12;
 
 // Headers from column `from` on wrap in their columns (`format` wraps them), so that their
-// columns are as wide as the cells below need.
+// columns are as wide as the cells below need, up to `widest`; the header row is `height`
+// points tall, enough for the most lines of them.
 struct WrappedHeaders {
     std::size_t from = SIZE_MAX;
     lxw_format* format = nullptr;
+    double widest = kWidestColumn;
+    double height = LXW_DEF_ROW_HEIGHT;
 };
 
-// One worksheet written row by row, each column as wide as its longest cell.
+constexpr std::uint8_t kA4Paper = 9;
+// The sheet's name on the left of each printed page, its number in the middle.
+constexpr const char* kFooter = "&L&A&CСтраница &P из &N";
+
+// One worksheet written row by row, each column as wide as its longest cell, printed on A4
+// landscape as wide as one page, the header at the top of each page.
 class Sheet {
 public:
     Sheet(lxw_workbook* book, const char* name, const std::vector<std::string_view>& header,
@@ -37,11 +47,14 @@ public:
         : m_sheet(workbook_add_worksheet(book, name))
         , m_error(error)
         , m_widths(header.size(), 0)
+        , m_wrapped(wrapped)
     {
         if (!m_sheet) {
             m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
             return;
         }
+        if (wrapped.height != LXW_DEF_ROW_HEIGHT)
+            keep(worksheet_set_row(m_sheet, 0, wrapped.height, nullptr));
         for (std::size_t column = 0; column < header.size(); ++column) {
             const auto at = static_cast<lxw_col_t>(column);
             const std::string cell(header[column]);
@@ -51,6 +64,11 @@ public:
                 widen(at, std::min(kWrappedHeaderWidth, write(at, cell, wrapped.format)));
         }
         worksheet_freeze_panes(m_sheet, 1, 0);
+        worksheet_set_landscape(m_sheet);
+        worksheet_set_paper(m_sheet, kA4Paper);
+        worksheet_fit_to_pages(m_sheet, 1, 0);
+        keep(worksheet_repeat_rows(m_sheet, 0, 0));
+        keep(worksheet_set_footer(m_sheet, kFooter));
         nextRow();
     }
 
@@ -80,10 +98,11 @@ public:
         keep(worksheet_write_datetime(m_sheet, m_row, column, &cell, format));
     }
 
-    // The widths as the cells need them, but none wider than `widest`; after the last row.
-    void fitColumns(double widest = kWidestColumn)
+    // The widths as the cells need them; after the last row.
+    void fitColumns()
     {
         for (std::size_t column = 0; column < m_widths.size(); ++column) {
+            const double widest = column < m_wrapped.from ? kWidestColumn : m_wrapped.widest;
             const double width = std::min(widest, static_cast<double>(m_widths[column]) + 2);
             keep(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
                                       width, nullptr));
@@ -111,6 +130,7 @@ private:
     lxw_error& m_error;
     lxw_row_t m_row = 0;
     std::vector<std::size_t> m_widths;
+    WrappedHeaders m_wrapped;
 };
 
 struct Formats {
@@ -177,7 +197,8 @@ constexpr std::array<const char*, kCount> kHeader{
 // The answers' sheet, one row an attempt: the pupil, the attempt, then a column a question.
 namespace answers {
 enum Column : lxw_col_t { kPupil, kAttempt, kFirstQuestion };
-constexpr double kWidestAnswer = 30;
+constexpr std::size_t kWidestAnswer = 30;
+constexpr const char* kNoAnswer = "(без ответа)";
 } // namespace answers
 
 void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int32_t>& value,
@@ -255,10 +276,33 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
     sheet.fitColumns();
 }
 
+// How many lines `text` takes wrapped word by word at `width` characters.
+std::size_t wrappedLines(std::string_view text, std::size_t width)
+{
+    width = std::max<std::size_t>(width, 1);
+    std::size_t lines = 1, line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        const std::size_t word = runtime::utf8Length(text.substr(at, space - at));
+        if (line > 0 && line + 1 + word > width) {
+            ++lines;
+            line = 0;
+        }
+        line += (line > 0 ? 1 : 0) + word;
+        // A word longer than the line breaks inside it.
+        lines += line > width ? (line - 1) / width : 0;
+        line = line > width ? (line - 1) % width + 1 : line;
+        at = space + 1;
+    }
+    return lines;
+}
+
 // The answers' columns: with the test its questions in its order, then any other question
 // met in the files in the order first met; as many as a sheet has columns.
 struct QuestionColumns {
     std::vector<std::string_view> texts;
+    // The longest answer of each, in characters as the files have them (a cell may show more).
+    std::vector<std::size_t> longest;
     // Each question's column; kNone for one past the sheet's last column.
     std::unordered_map<std::string_view, lxw_col_t> byText;
     std::size_t leftOut = 0;
@@ -269,9 +313,29 @@ struct QuestionColumns {
         for (const QuestionRow& question : journal.questions)
             add(question.text);
         for (const PupilRow& row : journal.pupils)
-            for (const AnswerRow& answer : row.answers)
+            for (const AnswerRow& answer : row.answers) {
                 if (!answer.testQuestion && !byText.contains(answer.question))
                     add(answer.question);
+                if (const auto column = of(answer)) {
+                    std::size_t& most = longest[*column - answers::kFirstQuestion];
+                    most = std::max(most, answer.answer.empty() ? runtime::utf8Length(answers::kNoAnswer)
+                                                                : runtime::utf8Length(answer.answer));
+                }
+            }
+    }
+
+    // How tall the header row is for the questions wrapped in their columns: a line a
+    // column's width of their words, as the sheet makes the widths.
+    double headerHeight() const
+    {
+        std::size_t most = 1;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::size_t header = std::min(kWrappedHeaderWidth, runtime::utf8Length(texts[i]));
+            const std::size_t width = std::min(answers::kWidestAnswer, std::max(header, longest[i]) + 2);
+            // Bold letters are wider than the width's unit, a digit of the plain font.
+            most = std::max(most, wrappedLines(texts[i], width * 9 / 10));
+        }
+        return std::min(kTallestRow, LXW_DEF_ROW_HEIGHT * static_cast<double>(most));
     }
 
     // The column of an answer's question, if it has one.
@@ -293,6 +357,7 @@ private:
         }
         byText.emplace(text, static_cast<lxw_col_t>(answers::kFirstQuestion + texts.size()));
         texts.push_back(text);
+        longest.push_back(0);
     }
 };
 
@@ -308,8 +373,9 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
                                 + " (их ответы — на странице журнала)";
     if (columns.leftOut > 0)
         header.push_back(leftOut);
-    Sheet sheet(book, "Ответы", header, formats.header, error,
-                {answers::kFirstQuestion, formats.questionHeader});
+    Sheet sheet(
+        book, "Ответы", header, formats.questionHeader, error,
+        {answers::kFirstQuestion, formats.questionHeader, answers::kWidestAnswer, columns.headerHeight()});
     struct Cell {
         lxw_col_t column;
         const AnswerRow* answer;
@@ -335,7 +401,7 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
             for (last = first; last < cells.size() && cells[last].column == cells[first].column; ++last) {
                 const AnswerRow& answer = *cells[last].answer;
                 shown += last == first ? "" : "; ";
-                shown += answer.answer.empty() ? std::string_view("(без ответа)") : answer.answer;
+                shown += answer.answer.empty() ? std::string_view(answers::kNoAnswer) : answer.answer;
                 known = known && answer.right.has_value();
                 right = right && answer.right.value_or(false);
             }
@@ -343,7 +409,7 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
         }
         sheet.nextRow();
     }
-    sheet.fitColumns(answers::kWidestAnswer);
+    sheet.fitColumns();
 }
 
 } // namespace

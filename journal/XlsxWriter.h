@@ -6,7 +6,8 @@
 //   «Ответы»  one row an attempt and a column a question (the test's in its order, then those
 //             met in the files in the order first met): the answer chosen, green or red with
 //             the test, empty where the question was not asked.
-// Every text is written as a text cell, never as a formula.
+// Every text is written as a text cell, never as a formula. Each sheet prints on A4 landscape,
+// one page wide, its header repeated at the top of each page, the page's number at the foot.
 #pragma once
 
 #include "journal/ClassJournal.h"

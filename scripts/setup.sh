@@ -40,7 +40,7 @@ run_packages="fonts-liberation fonts-urw-base35 qt6-translations-l10n qt6-waylan
 package_packages="dpkg-dev file"
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
-libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl clang-format \
+libclang-rt-dev weston at-spi2-core python3-pyatspi dbus libreoffice-calc-nogui python3-openpyxl poppler-utils clang-format \
 clang-tidy locales \
 debootstrap"
 # Also only for the tests: the build for 64-bit ARM and its run under an emulator

@@ -178,6 +178,21 @@ class Workbook(unittest.TestCase):
         self.assertIn(FORMULA_NAME, [row[0] for row in self.shown["Ученики"]])
         self.assertIn(FORMULA_ANSWER, [row[2] for row in self.shown["Ответы"]])
 
+    def test_each_sheet_prints_landscape_one_page_wide_with_its_header_and_page_numbers(self):
+        for book in (self.book, self.analysis_book):
+            for sheet in book:
+                with self.subTest(sheet=sheet.title):
+                    setup = sheet.page_setup
+                    self.assertEqual(setup.orientation, "landscape")
+                    self.assertEqual(str(setup.paperSize), "9")  # A4
+                    self.assertTrue(sheet.sheet_properties.pageSetUpPr.fitToPage)
+                    # One page wide (1 where it is left out, as the format has it), as many tall
+                    # as it takes.
+                    self.assertEqual((int(setup.fitToWidth or 1), int(setup.fitToHeight)), (1, 0))
+                    self.assertEqual(sheet.print_title_rows, "$1:$1")
+                    self.assertEqual(sheet.oddFooter.left.text, "&A")
+                    self.assertIn("&P", sheet.oddFooter.center.text)
+
     def test_pupils_numbers_dates_and_times_are_typed_cells(self):
         rows = [row for row in self.rows("Ученики") if row[0].value != FORMULA_NAME]
         self.assertEqual(len(rows), len(self.expected))
