@@ -77,9 +77,11 @@ public:
 
     void nextRow() { ++m_row; }
 
-    void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr)
+    // The text, cut to `characters` with "…" where it is longer.
+    void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr,
+              std::size_t characters = kCellCharacters)
     {
-        widen(column, write(column, value, format));
+        widen(column, write(column, value, format, characters));
     }
 
     void number(lxw_col_t column, double value, lxw_format* format = nullptr, std::size_t shown = 0)
@@ -111,9 +113,10 @@ public:
 
 private:
     // Writes a text cell; its length in characters.
-    std::size_t write(lxw_col_t column, const std::string& value, lxw_format* format)
+    std::size_t write(lxw_col_t column, const std::string& value, lxw_format* format,
+                      std::size_t characters = kCellCharacters)
     {
-        const std::string cell = cellText(value);
+        const std::string cell = cellText(value, characters);
         keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
         return runtime::utf8Length(cell);
     }
@@ -198,6 +201,9 @@ constexpr std::array<const char*, kCount> kHeader{
 namespace answers {
 enum Column : lxw_col_t { kPupil, kAttempt, kFirstQuestion };
 constexpr std::size_t kWidestAnswer = 30;
+// The most of an answer a cell shows (the page has it whole): the library holds six times a
+// non-ASCII text's bytes for each cell of the row it writes.
+constexpr std::size_t kLongestAnswer = 1000;
 constexpr const char* kNoAnswer = "(без ответа)";
 } // namespace answers
 
@@ -405,7 +411,11 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
                 known = known && answer.right.has_value();
                 right = right && answer.right.value_or(false);
             }
-            sheet.text(cells[first].column, shown, !known ? nullptr : right ? formats.right : formats.wrong);
+            sheet.text(cells[first].column, shown,
+                       !known  ? nullptr
+                       : right ? formats.right
+                               : formats.wrong,
+                       answers::kLongestAnswer);
         }
         sheet.nextRow();
     }
@@ -414,18 +424,20 @@ void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal
 
 } // namespace
 
-std::string cellText(std::string_view text)
+std::string cellText(std::string_view text, std::size_t characters)
 {
-    std::string shown = runtime::shownText(text);
+    // A character more than the cell takes is enough to tell the text is cut: each character
+    // is shown as one or more.
+    std::string shown = runtime::shownText(text.substr(0, runtime::utf8Offset(text, characters + 1)));
     // Most texts are short and hold nothing that could be U+FFFE or U+FFFF (EF BF BE/BF).
-    if (shown.size() < kCellCharacters && shown.find("\xEF\xBF") == std::string::npos)
+    if (shown.size() < characters && shown.find("\xEF\xBF") == std::string::npos)
         return shown;
     std::string cell;
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < shown.size();) {
         const std::size_t start = pos;
         const auto c = runtime::decodeUtf8(shown, pos);
-        if (++count == kCellCharacters && pos < shown.size()) {
+        if (++count == characters && pos < shown.size()) {
             cell += "…";
             break;
         }

@@ -20,13 +20,13 @@ namespace journal {
 // folder). Returns an empty string, or why it failed (Russian).
 std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const std::string& path);
 
-// A text as a cell can hold it: every control character written out as runtime::shownText
-// does (ESC as "\x1B", a line end as "\x0A", the right-to-left override as "\u202E"), U+FFFE
-// and U+FFFF (no characters of XML) replaced by U+FFFD, and cut with "…" to the longest a
-// cell takes.
-std::string cellText(std::string_view utf8);
-
 // The most characters a cell holds.
 inline constexpr std::size_t kCellCharacters = 32767;
+
+// A text as a cell can hold it: every control character written out as runtime::shownText
+// does (ESC as "\x1B", a line end as "\x0A", the right-to-left override as "\u202E"), U+FFFE
+// and U+FFFF (no characters of XML) replaced by U+FFFD, and cut with "…" to `characters`
+// (at most the longest a cell takes).
+std::string cellText(std::string_view utf8, std::size_t characters = kCellCharacters);
 
 } // namespace journal

@@ -311,8 +311,10 @@ class HostileFolder(unittest.TestCase):
             self.as_pupil_write(name, results_bytes())
         self.assert_journal_made(self.journal_at_home())
         cells = {row[0] for row in self.csv_rows()[1:]}
+        # A leading tab or CR is written out (\x09, \x0D): it starts no formula.
+        written_out = {"\tTAB": "\\x09TAB", "\rCR": "\\x0DCR"}
         for name in names:
-            self.assertIn("'" + name, cells)
+            self.assertIn(written_out.get(name, "'" + name), cells)
         grades = [row[3] for row in self.csv_rows()[1:]]
         self.assertEqual(set(grades), {"3"}, "numbers stay numbers")
 

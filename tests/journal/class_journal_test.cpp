@@ -310,6 +310,12 @@ TEST(JournalXlsx, CellTextsAreWhatAWorkbookCarries)
     const std::string cut = journal::cellText(cyrillic);
     EXPECT_TRUE(cut.ends_with("ж…"));
     EXPECT_EQ(cut.size(), 2 * (journal::kCellCharacters - 1) + 3);
+    EXPECT_EQ(journal::cellText("abcdef", 3), "ab…");
+    EXPECT_EQ(journal::cellText("abc", 3), "abc");
+    EXPECT_EQ(journal::cellText("a\x1b"
+                                "b",
+                                3),
+              "a\\…"); // cut after it is written out
 }
 
 TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)

@@ -297,6 +297,8 @@ class Workbook(unittest.TestCase):
             "Алов": results([("Первый", "а"), ("Третий", "в")], (1, 3)),
             # A question twice in one file: both answers in its cell.
             "Вяткин": results([("Третий", "x"), ("Четвёртый", "y"), ("Третий", "z")], (1, 3)),
+            # An answer longer than a cell shows: cut, the page has it whole.
+            "Гусев": results([("Первый", "д" * 1500)], (0, 2)),
         }
         for name, data in files.items():
             with open(os.path.join(folder, name), "wb") as out:
@@ -313,7 +315,32 @@ class Workbook(unittest.TestCase):
             ("Алов", 1, {2: ("а", None), 3: ("в", None)}),
             ("Бобров", 1, {2: ("(без ответа)", None), 4: ("б", None)}),
             ("Вяткин", 1, {3: ("x; z", None), 5: ("y", None)}),
+            ("Гусев", 1, {2: ("д" * 999 + "…", None)}),
         ])
+
+    def test_questions_past_the_last_column_are_counted_not_lost(self):
+        # 170 files of 100 questions each, every question of its own: more than a sheet's
+        # 16 384 columns.
+        folder = os.path.join(self.tmp.name, "много вопросов")
+        os.mkdir(folder)
+        for pupil in range(170):
+            pairs = [(f"Вопрос {pupil}-{k}", "ответ") for k in range(100)]
+            with open(os.path.join(folder, f"Ученик {pupil:03}"), "wb") as out:
+                out.write(results(pairs, asked=100))
+        output = os.path.join(self.tmp.name, "много вопросов")
+        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
+        run = progress.run([ARGS.program, "--journal", folder, "--output", output], capture_output=True, env=env)
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        sheet = openpyxl.load_workbook(output + ".xlsx", read_only=True)["Ответы"]
+        header = next(sheet.iter_rows(max_row=1, values_only=True))
+        # Ученик, Попытка, 16 381 questions, and the last column says how many are left out.
+        self.assertEqual(len(header), 16384)
+        self.assertEqual(header[2:4], ("Вопрос 0-0", "Вопрос 0-1"))
+        self.assertEqual(header[-2], "Вопрос 163-80")
+        self.assertEqual(header[-1], "Вопросов, не поместившихся в лист: 619 (их ответы — на странице журнала)")
+        last = list(sheet.iter_rows(min_row=171, max_row=171, values_only=True))[0]
+        self.assertEqual(last[:2], ("Ученик 169", 1))
+        self.assertEqual({cell for cell in last[2:] if cell is not None}, set())
 
     def test_question_figures_agree_with_their_own_computation(self):
         rows = self.rows("Вопросы", self.analysis_book)
