@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <future>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -44,7 +45,7 @@ class Sheet {
 public:
     Sheet(lxw_workbook* book, const char* name, const std::vector<std::string_view>& header,
           lxw_format* headerFormat, lxw_error& error, const WrappedHeaders& wrapped = {})
-        : m_sheet(workbook_add_worksheet(book, name))
+        : m_sheet(workbook_get_worksheet_by_name(book, name))
         , m_error(error)
         , m_widths(header.size(), 0)
         , m_wrapped(wrapped)
@@ -173,6 +174,10 @@ struct Formats {
         format_set_font_color(right, 0x006100);
         format_set_bg_color(wrong, 0xFFC7CE);
         format_set_font_color(wrong, 0x9C0006);
+        // Each format's index given now: the sheets, filled at once, then only read them.
+        for (lxw_format* format :
+             {header, dateTime, duration, percent, decimal, edited, questionHeader, right, wrong})
+            lxw_format_get_xf_index(format);
     }
 };
 
@@ -459,10 +464,21 @@ std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const s
     // From here on every failure is kept and the workbook still closed, which frees it.
     lxw_error error = LXW_NO_ERROR;
     const Formats formats(book);
+    // The sheets in their order, then their rows: «Ответы», the largest, on a thread of its own
+    // meanwhile. Filling a sheet changes only that sheet's own state (the formats' indices are
+    // given), so the two threads share nothing either changes.
+    for (const char* name : {"Ученики", withTest ? "Вопросы" : nullptr, "Ответы"})
+        if (name && !workbook_add_worksheet(book, name))
+            error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+    lxw_error answersError = LXW_NO_ERROR;
+    auto answers = std::async(std::launch::async,
+                              [&] { answersSheet(book, formats, journal, answersError); });
     pupilsSheet(book, formats, journal, error);
     if (withTest)
         questionsSheet(book, formats, journal, error);
-    answersSheet(book, formats, journal, error);
+    answers.get();
+    if (error == LXW_NO_ERROR)
+        error = answersError;
     const lxw_error closed = workbook_close(book);
     if (error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
         return "попыток больше, чем строк в листе таблицы";
