@@ -129,6 +129,20 @@ void BM_Workbook(benchmark::State& state)
 }
 BENCHMARK(BM_Workbook)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Without the test: «Ответы» by the questions as first met, looked up by their texts.
+void BM_WorkbookWithoutTest(benchmark::State& state)
+{
+    const fs::path& folder = classFolder(static_cast<int>(state.range(0)));
+    static const journal::ClassJournal journal = journal::buildJournal(
+        journal::readFolder((folder / "results").string(), {}, {}), nullptr);
+    const std::string path = (folder / "workbook-without-test.xlsx").string();
+    for (auto _ : state) {
+        if (!journal::writeJournalXlsx(journal, false, path).empty())
+            state.SkipWithError("the workbook was not written");
+    }
+}
+BENCHMARK(BM_WorkbookWithoutTest)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PageAndCsv(benchmark::State& state)
 {
     const auto& journal = builtJournal(static_cast<int>(state.range(0)));
