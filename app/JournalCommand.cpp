@@ -22,6 +22,8 @@ namespace app {
 namespace {
 
 constexpr const char* kCommand = "znanimetr";
+// The journal is written, but without some of the folder's files.
+constexpr int kSomeFilesSkipped = 3;
 
 void reportSkipped(const journal::ClassJournal& made, const journal::JournalRequest& request)
 {
@@ -69,6 +71,12 @@ int runJournal(const journal::JournalRequest& request)
                                                                journal::progressLines(stderr, kCommand));
         reportSkipped(made.journal, request);
         reportWritten(made);
+        // Last, after the files written: how many files the journal lacks, and why.
+        if (const std::string skipped = journal::skipSummary(made.journal.skipCounts); !skipped.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s\n", kCommand, runtime::shownText(skipped).c_str());
+            return kSomeFilesSkipped;
+        }
     } catch (const journal::JournalError& error) {
         std::fprintf(stderr, "%s: %s\n", kCommand, error.what());
         return 1;

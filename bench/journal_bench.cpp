@@ -99,7 +99,7 @@ void BM_ReadAndBuild(benchmark::State& state)
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
     for (auto _ : state) {
         auto journal = journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
-                                             &test);
+                                             &test.questions, test.asked);
         benchmark::DoNotOptimize(journal.pupils.size());
     }
 }
@@ -112,10 +112,11 @@ const journal::ClassJournal& builtJournal(int pupils, bool withTest = true)
         return found->second;
     const fs::path& folder = classFolder(pupils);
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
+    auto files = journal::readFolder((folder / "results").string(), {}, {});
     return built
         .emplace(std::pair(pupils, withTest),
-                 journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
-                                       withTest ? &test : nullptr))
+                 withTest ? journal::buildJournal(std::move(files), &test.questions, test.asked)
+                          : journal::buildJournal(std::move(files), nullptr))
         .first->second;
 }
 

@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             made[name] = kind;
     }
 
-    const std::vector<journal::FolderFile> files = journal::readFolder(at.folder.string(), {}, {});
+    const journal::FolderContents contents = journal::readFolder(at.folder.string(), {}, {});
+    const std::vector<journal::FolderFile>& files = contents.files;
     require(files.size() == made.size(), "each entry once");
     std::size_t read = 0;
     for (const journal::FolderFile& file : files) {
@@ -144,8 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(read <= journal::kMaxFolderBytes, "no more than the folder's limit");
 
-    const journal::ClassJournal journalMade = journal::buildJournal(
-        std::vector<journal::FolderFile>(files.begin(), files.end()), nullptr);
+    const journal::ClassJournal journalMade = journal::buildJournal(contents, nullptr);
     for (const journal::SkippedFile& skipped : journalMade.skipped) {
         const std::string line = runtime::shownText(skipped.name) + ": " + runtime::shownText(skipped.why);
         for (const char c : line)

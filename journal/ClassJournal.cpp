@@ -2,6 +2,7 @@
 
 #include "journal/AccountName.h"
 #include "journal/ItemAnalysis.h"
+#include "journal/TestAgreement.h"
 
 #include "quiz/core/Grading.h"
 #include "runtime/Cp1251.h"
@@ -53,6 +54,7 @@ std::unordered_map<std::string_view, std::size_t> indexByText(const std::vector<
 struct QuestionTally {
     int asked = 0;
     int right = 0;
+    int attempts = 0;
     // Each wrong answer chosen, as an answer row holds it (UTF-8), and how often.
     std::unordered_map<std::string_view, int> wrong;
 };
@@ -78,6 +80,7 @@ QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally
     row.rightAnswer = keptUtf8(question.answers[0]);
     row.asked = tally.asked;
     row.right = tally.right;
+    row.attempts = tally.attempts;
     for (const auto& [answer, count] : tally.wrong)
         row.commonWrongCount = std::max(row.commonWrongCount, count);
     // All of the greatest count: the test's own order first, then the rest by text.
@@ -104,10 +107,30 @@ QuestionRow questionRow(const TestQuestion& question, const QuestionTally& tally
 // A results file as one attempt of its pupil, before the attempts are numbered.
 struct Attempt {
     PupilRow row;
-    std::string file;                    // NAME of NAME or NAME.~N~
-    std::uint64_t order;                 // N, or the greatest for NAME itself: the latest
-    std::optional<ScoredAttempt> scored; // finished, with every question from the test
+    std::string file;    // NAME of NAME or NAME.~N~
+    std::uint64_t order; // N, or the greatest for NAME itself: the latest
 };
+
+// One attempt of the test in the question table: every one in the count of attempts, the
+// pupil's latest finished one in the figures too (`scored`, for the index).
+void tally(const PupilRow& row, bool latestFinished, std::vector<QuestionTally>& tallies,
+           std::vector<ScoredAttempt>& scored)
+{
+    for (const AnswerRow& answer : row.answers)
+        ++tallies[*answer.testQuestion].attempts;
+    if (!latestFinished)
+        return;
+    ScoredAttempt& attempt = scored.emplace_back();
+    for (const AnswerRow& answer : row.answers) {
+        QuestionTally& question = tallies[*answer.testQuestion];
+        ++question.asked;
+        attempt.emplace_back(*answer.testQuestion, *answer.right);
+        if (*answer.right)
+            ++question.right;
+        else
+            ++question.wrong[answer.answer]; // the row's own text: the rows stay where they are
+    }
+}
 
 std::optional<std::int64_t> secondsBetween(const std::optional<std::timespec>& from, const std::timespec& to)
 {
@@ -222,11 +245,9 @@ std::optional<double> QuestionRow::facility() const
     return static_cast<double>(right) / asked;
 }
 
-bool QuestionRow::worthChecking() const
+std::vector<CheckReason> QuestionRow::checkReasons() const
 {
-    const auto share = facility();
-    return (share && (*share < kHardBelow || *share > kEasyAbove))
-           || (discrimination && *discrimination < kWeakDiscriminationBelow);
+    return journal::checkReasons(asked, right, discrimination);
 }
 
 std::u16string nameSortKey(const std::string& name)
@@ -252,8 +273,11 @@ std::optional<BackupName> backupName(const std::string& fileName)
     return BackupName{fileName.substr(0, mark), *number};
 }
 
-ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test)
+ClassJournal buildJournal(FolderContents folder, const std::vector<TestQuestion>* test,
+                          std::optional<std::int32_t> testAsked)
 {
+    std::vector<FolderFile>& files = folder.files;
+    const TestAgreement agreement(test, testAsked);
     ClassJournal journal;
     std::vector<QuestionTally> tallies(test ? test->size() : 0);
     std::unordered_map<std::string_view, std::size_t> index;
@@ -272,8 +296,7 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         // What the journal needs is copied out: the bytes of ten thousand files need not stay.
         std::string().swap(file.bytes);
         if (!parsed.results) {
-            journal.skipped.push_back(
-                {pupilName(file.name), "не похож на файл результатов: " + parsed.whyNot});
+            journal.skipped.push_back({pupilName(file.name), notResultsReason(parsed.whyNot)});
             continue;
         }
         const PupilResults& results = *parsed.results;
@@ -324,28 +347,22 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         // The file keeps the answer's text, not its place: where the right answer's text is
         // empty or stands twice, a choice of it may have been wrong, so no recount is sure.
         bool recountSure = counted;
-        ScoredAttempt scored;
         if (counted) {
             for (std::size_t k = 0; k < asked.size(); ++k) {
                 const TestQuestion& question = (*test)[asked[k]];
-                QuestionTally& tally = tallies[asked[k]];
                 const std::string& answer = results.answers[k].answer;
-                const bool right = answer == question.answers[0];
-                ++tally.asked;
-                scored.emplace_back(asked[k], right);
-                if (right) {
-                    ++tally.right;
-                    ++recount;
-                    if (answer.empty()
-                        || std::find(question.answers.begin() + 1, question.answers.end(), answer)
-                               != question.answers.end())
-                        recountSure = false;
-                } else {
-                    // The row's own text: the rows' answers stay where they are for good.
-                    ++tally.wrong[row.answers[k].answer];
-                }
+                if (answer != question.answers[0])
+                    continue;
+                ++recount;
+                if (answer.empty()
+                    || std::find(question.answers.begin() + 1, question.answers.end(), answer)
+                           != question.answers.end())
+                    recountSure = false;
             }
         }
+        // An unfinished run of no answer yet has no right answers so far to tell.
+        if (recountSure && (results.summary || !results.answers.empty()))
+            row.rightByTest = recount;
 
         if (const auto& summary = results.summary) {
             row.correct = summary->correct;
@@ -354,16 +371,17 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
                 row.recounted = recount;
             const std::int32_t expected = quiz::gradeFor(*results.asked,
                                                          row.recounted ? *row.recounted : summary->correct);
+            row.gradeByScale = expected;
             if (expected != summary->grade)
                 row.expectedGrade = expected;
-            if (counted)
-                attempt.scored = std::move(scored);
         }
+        row.disagreement = agreement.disagreement(row);
         attempts.push_back(std::move(attempt));
     }
 
     sortAttempts(attempts);
     sortByName(journal.skipped);
+    journal.skipCounts = countSkips(journal.skipped, folder.unnamed);
 
     int gradeSum = 0, graded = 0;
     std::vector<ScoredAttempt> scoredAttempts;
@@ -384,16 +402,18 @@ ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQ
         for (std::size_t i = first; i < end; ++i) {
             Attempt& attempt = attempts[i];
             attempt.row.attempt = static_cast<int>(i - first) + 1;
-            if (attempt.scored)
-                scoredAttempts.push_back(std::move(*attempt.scored));
+            if (test && !attempt.row.otherTest) // every question of it the test's
+                tally(attempt.row, i == counted, tallies, scoredAttempts);
             if (i == counted) {
                 const std::int32_t grade = *attempt.row.grade;
-                if (grade >= 1 && grade <= 5) {
+                if (grade < 1 || grade > 5) {
+                    journal.oddGrades.push_back({attempt.row.name, attempt.row.attempt, grade});
+                } else if (!attempt.row.disagreement.empty()) {
+                    journal.disagreeing.push_back({attempt.row.name, attempt.row.attempt, grade});
+                } else {
                     ++journal.gradeCounts[static_cast<std::size_t>(grade - 1)];
                     gradeSum += grade;
                     ++graded;
-                } else {
-                    journal.oddGrades.push_back({attempt.row.name, attempt.row.attempt, grade});
                 }
             }
             journal.pupils.push_back(std::move(attempt.row));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "journal/FolderReader.h"
+#include "journal/ItemAnalysis.h"
+#include "journal/SkippedFiles.h"
 #include "journal/TestQuestions.h"
 
 #include <array>
@@ -43,8 +45,18 @@ struct PupilRow {
     // test, and the grade those right answers (or the summary's own count) give.
     std::optional<std::int32_t> recounted;
     std::optional<std::int32_t> expectedGrade;
+    // With the test, for a file of its questions: the right answers among those in the file
+    // (all of a finished run's, those so far of an unfinished one that has any), wherever
+    // each chosen text tells right from wrong; and, for a finished run, the grade the scale
+    // gives those (or, without them, the summary's count).
+    std::optional<std::int32_t> rightByTest;
+    std::optional<std::int32_t> gradeByScale;
     // Its questions are not all in the test given: left out of the question table.
     bool otherTest = false;
+    // Why the file cannot be the quiz's own for the test given, or, without a test, why its
+    // grade is not its count's (TestAgreement.h); empty when nothing tells. Such an attempt
+    // is left out of the mean and the chart.
+    std::string disagreement;
     std::optional<std::timespec> modified;
     // From the file's birth to its last change; nothing where the birth time is not kept
     // (or lies after the change: a copied file).
@@ -58,11 +70,14 @@ struct PupilRow {
     bool editedByHand() const { return recounted || expectedGrade; }
 };
 
+// A test question's figures are over each pupil's latest finished attempt, as the mean is:
+// a retake or a run left half-way counts once, or not at all.
 struct QuestionRow {
     std::string text;
     std::string rightAnswer;
-    int asked = 0; // how many attempts were asked it, finished or not
+    int asked = 0; // how many pupils' latest finished attempts asked it
     int right = 0;
+    int attempts = 0; // how many attempts of every kind asked it: retakes and unfinished too
     // The wrong answers chosen most often (all of an equal count: the test's order first),
     // and how often each; none when no wrong answer was chosen. Each is the text of an
     // answer row of the journal's pupils, not a copy: a class's answers are kept once.
@@ -72,13 +87,9 @@ struct QuestionRow {
     std::optional<double> discrimination;
 
     std::optional<double> facility() const;
-    // Too easy, too hard or telling nothing about who knows the subject.
-    bool worthChecking() const;
-};
-
-struct SkippedFile {
-    std::string name;
-    std::string why;
+    // Too easy, too hard or telling nothing about who knows the subject; none when it
+    // measures as it should or too few pupils were asked it to tell.
+    std::vector<CheckReason> checkReasons() const;
 };
 
 // A finished run whose grade is not one of 1 .. 5 (its summary edited by hand).
@@ -103,10 +114,17 @@ struct ClassJournal {
     std::array<int, 5> gradeCounts{};
     std::optional<double> meanGrade;
     std::vector<OddGrade> oddGrades; // latest finished attempts left out of both
+    // Latest finished attempts with a grade of 1 .. 5 whose file disagrees (PupilRow::
+    // disagreement), left out of both.
+    std::vector<OddGrade> disagreeing;
+    // Every file passed over, named or not, counted by reason.
+    std::vector<SkipCount> skipCounts;
 };
 
-// `test` is null when no test was given.
-ClassJournal buildJournal(std::vector<FolderFile> files, const std::vector<TestQuestion>* test);
+// `test` is null when no test was given; `testAsked` is its second count, without which the
+// number of questions in a file is not checked.
+ClassJournal buildJournal(FolderContents folder, const std::vector<TestQuestion>* test,
+                          std::optional<std::int32_t> testAsked = std::nullopt);
 
 // The name a file gives its pupil, in UTF-8: the file's name, or, when that is not UTF-8
 // (a name made where file names were Windows-1251), the name read as Windows-1251.

@@ -1,12 +1,14 @@
 #include "journal/FolderReader.h"
 
 #include "runtime/Descriptor.h"
+#include "runtime/RussianCount.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
@@ -48,25 +50,41 @@ bool sameState(const struct stat& before, const struct stat& after)
            && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
 }
 
-// Reads the first `size` bytes, fewer when the file is shorter by now; false with errno on
-// failure. A file that grows meanwhile is not followed.
-bool readSize(int fd, std::size_t size, std::string& bytes)
+// How far a read went.
+enum class Read { Whole, PastLineLimit, Failed };
+
+// Reads the first `size` bytes, fewer when the file is shorter by now, or as far as the line
+// end that passes kMaxResultsLines; Failed with errno. A file that grows meanwhile is not
+// followed.
+Read readSize(int fd, std::size_t size, std::string& bytes)
 {
-    bytes.resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+    // The first block alone at first: a file of many short lines, no results file, is told
+    // by it before room is made for the whole file.
+    constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
+    bytes.clear();
+    std::size_t lineEnds = 0;
+    while (bytes.size() < size) {
+        const std::size_t done = bytes.size();
+        const std::size_t want = done == 0 ? std::min(size, kFirstBlock) : size - done;
+        bytes.resize(done + want);
+        const ssize_t got = ::pread(fd, bytes.data() + done, want, static_cast<off_t>(done));
+        bytes.resize(done + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Read::Failed;
         }
         if (got == 0)
             break;
-        done += static_cast<std::size_t>(got);
+        for (std::size_t lf = bytes.find('\n', done); lf != std::string::npos;
+             lf = bytes.find('\n', lf + 1)) {
+            if (++lineEnds > kMaxResultsLines) {
+                bytes.resize(lf + 1);
+                return Read::PastLineLimit;
+            }
+        }
     }
-    bytes.resize(done);
-    return true;
+    return Read::Whole;
 }
 
 FolderFile unread(std::string name, std::string why)
@@ -102,7 +120,8 @@ void readRegular(int fd, struct stat before, FolderFile& file)
     file.born = birthTime(fd);
     // A few attempts; a file that keeps changing without a lock is taken as it was last read.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!readSize(fd, static_cast<std::size_t>(before.st_size), file.bytes)) {
+        const Read read = readSize(fd, static_cast<std::size_t>(before.st_size), file.bytes);
+        if (read == Read::Failed) {
             file.unreadable = errorText(errno);
             return;
         }
@@ -114,6 +133,9 @@ void readRegular(int fd, struct stat before, FolderFile& file)
             return;
         }
         file.modified = after.st_mtim;
+        // Its first lines tell it is no results file, whatever follows them.
+        if (read == Read::PastLineLimit)
+            return;
         if (file.reading == Reading::BeingWritten
             || (sameState(before, after) && static_cast<std::size_t>(after.st_size) == file.bytes.size()))
             return;
@@ -149,6 +171,79 @@ FolderFile readOpened(int fd, std::string name, const struct stat* seen)
     return file;
 }
 
+constexpr const char* kHiddenReason = "имя начинается с точки: это скрытый файл, а Знаниметр таких не пишет";
+std::string tooManyReason()
+{
+    return "в папке больше " + runtime::counted(kMaxFolderEntries, "файла", "файлов", "файлов")
+           + " результатов: прочитаны первые по имени";
+}
+
+std::string folderLimitReason()
+{
+    return "вместе с уже прочитанными файлами результатов больше " + std::to_string(kMaxFolderBytes >> 20)
+           + " МиБ: в папке результатов столько не бывает";
+}
+
+// The files passed over: named as far as kMaxNamedSkips, then counted by reason.
+class PassedOver {
+public:
+    explicit PassedOver(FolderContents& contents)
+        : m_files(contents.files)
+    {
+    }
+
+    void add(std::string name, std::string why)
+    {
+        if (m_named < kMaxNamedSkips) {
+            ++m_named;
+            m_files.push_back(unread(std::move(name), std::move(why)));
+        } else {
+            ++m_unnamed[std::move(why)];
+        }
+    }
+
+    // `files` more passed over for `why`, none of them named.
+    void count(const std::string& why, std::size_t files)
+    {
+        if (files > 0)
+            m_unnamed[why] += files;
+    }
+
+    std::vector<SkipCount> unnamed() const
+    {
+        std::vector<SkipCount> counts;
+        counts.reserve(m_unnamed.size());
+        for (const auto& [why, files] : m_unnamed)
+            counts.push_back({why, files});
+        return counts;
+    }
+
+private:
+    std::vector<FolderFile>& m_files;
+    std::size_t m_named = 0;
+    std::map<std::string, std::size_t> m_unnamed;
+};
+
+// Keeps `file` in `files` when it was read, is a results file and fits the folder's limit
+// beside the `kept` so far; else why not, its bytes dropped.
+std::string keepResults(FolderFile file, std::size_t& kept, std::vector<FolderFile>& files)
+{
+    if (!file.unreadable.empty())
+        return std::move(file.unreadable);
+    const ParsedResults parsed = parseResults(file.bytes, file.reading);
+    if (!parsed.results)
+        return notResultsReason(parsed.whyNot);
+    const std::string& bytes = file.bytes;
+    const std::size_t cost = bytes.size()
+                             + kLineCost
+                                   * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (kept + cost > kMaxFolderBytes)
+        return folderLimitReason();
+    kept += cost;
+    files.push_back(std::move(file));
+    return {};
+}
+
 } // namespace
 
 std::optional<std::timespec> birthTime(int fd)
@@ -180,30 +275,55 @@ FolderFile readOpenFile(int fd, std::string name)
     return readOpened(fd, std::move(name), nullptr);
 }
 
-std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<std::string>& skip,
-                                   const Progress& progress)
+FolderContents readFolder(const std::string& folder, const std::vector<std::string>& skip,
+                          const Progress& progress)
 {
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir)
         throw std::system_error(errno, std::generic_category(), folder);
+    FolderContents contents;
+    PassedOver passedOver(contents);
+    // The first kMaxFolderEntries names by their bytes, whatever order the folder lists
+    // them in; never more than twice as many held.
     std::vector<std::string> names;
+    const auto keepFirst = [&] {
+        if (names.size() <= kMaxFolderEntries)
+            return;
+        std::nth_element(names.begin(), names.begin() + kMaxFolderEntries, names.end());
+        for (auto name = names.begin() + kMaxFolderEntries; name != names.end(); ++name)
+            passedOver.add(std::move(*name), tooManyReason());
+        names.resize(kMaxFolderEntries);
+    };
+    std::vector<std::string> hidden;
+    std::size_t hiddenUnnamed = 0;
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == ".." || std::find(skip.begin(), skip.end(), name) != skip.end())
             continue;
-        if (names.size() == kMaxFolderEntries)
-            throw TooManyFiles("more than " + std::to_string(kMaxFolderEntries) + " entries in " + folder);
-        names.emplace_back(name);
+        if (name.starts_with('.')) {
+            // Named last, after the files that may be results.
+            if (hidden.size() < kMaxNamedSkips)
+                hidden.emplace_back(name);
+            else
+                ++hiddenUnnamed;
+        } else {
+            names.emplace_back(name);
+            if (names.size() == 2 * kMaxFolderEntries)
+                keepFirst();
+        }
+        errno = 0;
     }
     if (errno != 0)
         throw std::system_error(errno, std::generic_category(), folder);
+    keepFirst();
+    // In order of name: which results the folder's limit keeps does not hang on the listing.
+    std::sort(names.begin(), names.end());
 
     const int dirFd = ::dirfd(dir.get());
-    std::vector<FolderFile> files;
-    files.reserve(names.size());
-    std::size_t kept = 0; // what the files read so far count
-    for (std::string& name : names) {
+    std::size_t kept = 0; // what the results kept so far count
+    for (std::size_t done = 0; done < names.size(); ++done) {
+        std::string& name = names[done];
         struct stat status {};
         std::string why;
         // The entry itself, never what a link points at; only a regular file is opened.
@@ -211,27 +331,26 @@ std::vector<FolderFile> readFolder(const std::string& folder, const std::vector<
             why = errorText(errno);
         else if (why = whyNotRead(status);
                  why.empty() && kept + static_cast<std::size_t>(status.st_size) > kMaxFolderBytes)
-            why = "вместе с уже прочитанными файлами больше " + std::to_string(kMaxFolderBytes >> 20)
-                  + " МиБ: в папке результатов столько не бывает";
+            why = folderLimitReason();
         if (why.empty()) {
             // Without blocking, should a FIFO have taken the name meanwhile.
             const Descriptor fd(
                 ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-            if (fd.get() < 0) {
-                files.push_back(unread(std::move(name), errno == ELOOP ? kLinkReason : errorText(errno)));
-            } else {
-                files.push_back(readOpened(fd.get(), std::move(name), &status));
-                const std::string& bytes = files.back().bytes;
-                kept += bytes.size()
-                        + kLineCost * static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-            }
-        } else {
-            files.push_back(unread(std::move(name), std::move(why)));
+            if (fd.get() < 0)
+                why = errno == ELOOP ? kLinkReason : errorText(errno);
+            else
+                why = keepResults(readOpened(fd.get(), name, &status), kept, contents.files);
         }
+        if (!why.empty())
+            passedOver.add(std::move(name), std::move(why));
         if (progress)
-            progress(files.size(), names.size());
+            progress(done + 1, names.size());
     }
-    return files;
+    for (std::string& name : hidden)
+        passedOver.add(std::move(name), kHiddenReason);
+    passedOver.count(kHiddenReason, hiddenUnnamed);
+    contents.unnamed = passedOver.unnamed();
+    return contents;
 }
 
 } // namespace journal

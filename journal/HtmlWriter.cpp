@@ -55,8 +55,13 @@ table.answers th.mark { width: 4.5em; }
 h3 { font-size: 12pt; margin: 1.1em 0 .4em; break-after: avoid; }
 dl.figures dt { font-weight: bold; }
 dl.figures dd { margin: 0 0 .4em 1.5em; }
+dl.columns dt.what { font-size: 11pt; margin-bottom: .3em; }
+.why { color: #a51d2d; }
 .note { font-size: 10pt; color: #333; }
 .skipped { font-size: 9pt; color: #555; }
+.skip-count { color: #a51d2d; }
+/* Under its pupil's row, one with it: no border between. */
+tr.disagreement td { font-size: 7pt; line-height: 1; padding: 0 .4em; border-top-style: hidden; }
 svg text { font-family: "Liberation Sans", Arial, sans-serif; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @media print { body { margin: 0; max-width: none; padding: 0; font-size: 10pt; }
@@ -135,7 +140,7 @@ std::string rowClasses(const PupilRow& row)
 {
     std::string classes;
     const auto add = [&](const char* name) { classes += (classes.empty() ? "" : " ") + std::string(name); };
-    if (row.editedByHand())
+    if (row.editedByHand() || !row.disagreement.empty())
         add("edited");
     if (row.state == RunState::InProgress)
         add("unfinished in-progress");
@@ -152,6 +157,24 @@ std::string noBreaks(std::string text)
     return text;
 }
 
+// Each column of a table, or of its sheet in the workbook, and what it holds.
+using Columns = std::vector<std::pair<const char*, const char*>>;
+
+void appendColumns(ChunkedText& html, const char* what, const Columns& columns)
+{
+    html += "<dl class=\"figures columns note\"><dt class=\"what\">";
+    html += what;
+    html += "</dt>";
+    for (const auto& [name, text] : columns) {
+        html += "<dt>";
+        html += name;
+        html += "</dt><dd>";
+        html += text;
+        html += "</dd>";
+    }
+    html += "</dl>\n";
+}
+
 void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
 {
     html += "<table class=\"pupils\"><thead><tr>";
@@ -163,6 +186,8 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
         html += rowClasses(row);
         auto cells = pupilCells(row);
         cells[kModifiedColumn] = row.modified ? russianMinute(*row.modified) : std::string();
+        // Why the file disagrees with the test goes on a line of the row's own, the table's width.
+        cells[kStateColumn] = stateText(row.state);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const bool number = (i >= kAskedColumn && i <= kGradeColumn) || i == kAttemptColumn
                                 || i == kTimeColumn;
@@ -186,6 +211,9 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
             html += "</td>";
         }
         html += "</tr>";
+        if (!row.disagreement.empty())
+            html += "<tr class=\"edited disagreement\"><td colspan=\"" + std::to_string(cells.size()) + "\">"
+                    + htmlText(row.disagreement) + "</td></tr>";
     }
     html += "</tbody></table>";
 }
@@ -248,6 +276,10 @@ void appendAccountTable(ChunkedText& html, const std::vector<AccountAttempts>& a
     html += "</tbody></table>\n<p class=\"note\">Учётная запись — чей вход в систему записал файл. "
             "Выделены записи, под которыми файлы записаны под разными именами: один ученик "
             "назвался по-разному или за одним входом работали несколько учеников.</p>\n";
+    appendColumns(html, "Столбцы таблицы «Попытки по учётным записям»",
+                  {{"Учётная запись", "Чей вход в систему записал файлы (как в таблице «Ученики»)."},
+                   {"Попыток", "Сколько попыток записано под этой учётной записью."},
+                   {"Имена в файлах", "Под какими именами ученика записаны эти попытки."}});
 }
 
 std::string percent(int part, int whole)
@@ -279,35 +311,120 @@ void appendQuestionTable(ChunkedText& html, const ClassJournal& journal)
 {
     html += "<table class=\"questions\"><thead><tr><th>№</th><th>Вопрос</th>"
             "<th>Задан</th><th>Верно</th><th>Различение</th>"
-            "<th>Чаще всего выбран неверный ответ</th></tr></thead><tbody>";
+            "<th>Чаще всего выбран неверный ответ</th><th>Попыток</th></tr></thead><tbody>";
     int number = 0;
     for (const QuestionRow& row : journal.questions) {
-        const bool check = row.worthChecking();
-        html += std::string(check ? "<tr class=\"check\">" : "<tr>") + "<td class=\"number\">"
+        const auto reasons = row.checkReasons();
+        html += std::string(reasons.empty() ? "<tr>" : "<tr class=\"check\">") + "<td class=\"number\">"
                 + std::to_string(++number) + "</td><td>" + htmlText(row.text);
-        if (check)
-            html += " <span class=\"flag\">проверьте вопрос</span>";
+        if (!reasons.empty())
+            html += " <span class=\"flag\">проверьте вопрос</span> <span class=\"why\">— "
+                    + htmlText(checkReasonsText(reasons)) + "</span>";
         html += "</td><td class=\"number\">" + std::to_string(row.asked) + "</td><td class=\"number\">"
                 + (row.asked > 0 ? percent(row.right, row.asked) : "—") + "</td><td class=\"number\">"
                 + (row.discrimination ? signedDecimal(*row.discrimination) : "—") + "</td><td>"
-                + wrongAnswers(row) + "</td></tr>";
+                + wrongAnswers(row) + "</td><td class=\"number\">" + std::to_string(row.attempts)
+                + "</td></tr>";
     }
     html += "</tbody></table>";
 }
 
-std::string figuresExplained()
+void appendPupilColumns(ChunkedText& html, bool withTest)
 {
-    return "<dl class=\"figures note\">"
-           "<dt>Верно</dt><dd>Доля попыток, в которых на вопрос ответили правильно, среди всех "
-           "попыток, где он был задан.</dd>"
-           "<dt>Различение</dt><dd>Насколько чаще верно отвечают на этот вопрос те, кто лучше "
-           "ответил на остальные вопросы: коэффициент корреляции от −1 до 1 по завершённым "
-           "попыткам (прочерк, если вопрос задан меньше чем в пяти из них или все ответили на "
-           "него одинаково).</dd>"
-           "<dt>Проверьте вопрос</dt><dd>Так отмечен вопрос, на который верно ответили меньше "
-           "20&nbsp;% или больше 90&nbsp;%, или с различением меньше 0,2: он, возможно, слишком "
-           "труден, слишком лёгок, неясно сформулирован или в тесте первым стоит не тот ответ.</dd>"
-           "</dl>";
+    Columns columns{
+        {"Ученик", "Имя, которое ученик ввёл в начале теста (так назван его файл результатов); "
+                   "ссылка ведёт к его ответам."},
+        {"Вопросов", "Сколько вопросов задаёт тест (первая строка файла результатов)."},
+        {"Правильных", "Сколько правильных ответов записано в итоге файла. У попытки, которая "
+                       "не завершена, — сколько верных среди уже данных ответов, например "
+                       "«2 из 3»: 2 верных из 3 данных (только если указан тест)."},
+        {"Оценка", "Оценка из итога файла. Если итог не сходится с ответами или со шкалой "
+                   "(файл исправлен вручную), строка выделена, а рядом в скобках стоит то, что "
+                   "получается по тесту или по шкале: «5 (по тесту: 3)»."},
+        {"Завершён", "«да», если тест пройден до оценки."},
+        {"Изменён", "Когда файл изменён в последний раз: дата и время."},
+        {"Попытка", "Номер попытки под этим именем: 1 — самая ранняя (прежние файлы хранятся как "
+                    "<i>ИМЯ</i>.~1~, <i>ИМЯ</i>.~2~…)."},
+        {"Время", "Сколько длилась попытка: от создания файла до последней записи в него, "
+                  "например «12&nbsp;мин&nbsp;33&nbsp;с» или «1&nbsp;ч&nbsp;02&nbsp;мин». Пусто, "
+                  "если файловая система не хранит время создания файла или файл скопирован."},
+        {"Состояние", "«завершён»; «идёт» — программа ученика сейчас держит файл открытым; "
+                      "«прерван» — окно закрыли до конца теста."},
+        {"Учётная запись", "Чей вход в систему записал файл: имя учётной записи владельца файла "
+                           "или, если у неё нет имени, её номер (uid)."},
+    };
+    if (withTest)
+        columns.emplace_back("Правильных по тесту",
+                             "Только на листе «Ученики» файла .xlsx: сколько ответов файла верны по "
+                             "тесту (у незавершённой попытки — из уже данных). Пусто для вопросов "
+                             "не из теста и там, где выбранный текст не отличает верный ответ от "
+                             "неверного (в тесте он пуст или повторён).");
+    columns.emplace_back("Оценка по шкале",
+                         "Только на листе «Ученики» файла .xlsx: оценка, которую шкала программы "
+                         "ставит завершённой попытке за её правильные ответы. Выделена, как и "
+                         "«Правильных по тесту», где не совпадает с итогом файла.");
+    appendColumns(html, "Столбцы таблицы «Ученики» (и листа «Ученики», и journal.csv)", columns);
+}
+
+void appendQuestionColumns(ChunkedText& html)
+{
+    appendColumns(html, "Столбцы таблицы «Вопросы теста» (и листа «Вопросы»)",
+                  {{"№", "Номер вопроса в файле теста."},
+                   {"Вопрос", "Текст вопроса; отметка «проверьте вопрос» — с причиной (см. ниже)."},
+                   {"Задан", "Скольким ученикам вопрос задан в их последней завершённой попытке. По этим "
+                             "попыткам, как и средняя оценка, считаются «Верно», «Различение» и неверные "
+                             "ответы: повторная попытка не считается дважды, прерванная — совсем."},
+                   {"Верно", "Доля тех, кому вопрос задан, ответивших на него правильно."},
+                   {"Различение", "Насколько чаще верно отвечают на этот вопрос те, кто лучше ответил на "
+                                  "остальные вопросы: коэффициент корреляции от −1 до 1. Прочерк, если "
+                                  "вопрос задан меньше чем пяти ученикам или все ответили на него "
+                                  "одинаково."},
+                   {"Чаще всего выбран неверный ответ", "Неверный ответ, который выбирали чаще других (все "
+                                                        "при равном числе), и сколько раз его выбрали; "
+                                                        "на листе «Вопросы» это число стоит в столбце "
+                                                        "«Сколько раз»."},
+                   {"Сколько раз", "Только на листе «Вопросы»: сколько учеников выбрали этот неверный ответ "
+                                   "(каждый из них, если их несколько)."},
+                   {"Попыток", "Во скольких попытках вопрос задан всего, считая повторные и "
+                               "незавершённые."},
+                   {"Отметка", "Только на листе «Вопросы»: «проверьте вопрос» и причина."}});
+}
+
+// What flags a question, with the thresholds of ItemAnalysis.h.
+std::string checkExplained()
+{
+    return "<p class=\"note check-explained\"><b>Проверьте вопрос.</b> Так отмечен вопрос, "
+           "заданный хотя бы пяти ученикам (при меньшем числе доли и различение случайны), и "
+           "рядом сказано почему: «все ответили верно» или «никто не ответил верно»; «верно "
+           "ответили меньше 20&nbsp;%» или «больше 90&nbsp;%» — вопрос, возможно, слишком "
+           "труден или слишком лёгок; «различение отрицательное» (меньше нуля) — сильные "
+           "ученики ошибаются на нём чаще слабых: часто это значит, что в тесте первым стоит "
+           "не тот ответ или вопрос понят не так; «различение слабое» (от 0 до 0,2) — вопрос "
+           "почти не отличает знающих от незнающих, возможно, он неясно сформулирован. Доля и "
+           "различение сравниваются такими, как показаны в таблице.</p>";
+}
+
+void appendAnswerColumns(ChunkedText& html, bool withTest)
+{
+    Columns columns{
+        {"Ученик, Попытка", "Только на листе «Ответы»: чьи это ответы и какой попытки (на "
+                            "странице — в заголовке раздела ученика)."},
+        {"Столбец на каждый вопрос",
+         "Только на листе «Ответы», строка на каждую попытку: в заголовке — текст вопроса (сначала "
+         "вопросы теста по порядку, потом встреченные в файлах, а без теста — все в том порядке, "
+         "в каком встретились), в ячейке — выбранный ответ: зелёная — верный, красная — неверный "
+         "(только если указан тест), пустая — вопрос в этой попытке не задан. Ответ длиннее "
+         "1000 знаков обрезан, целиком он — на странице."},
+        {"№", "Номер вопроса в попытке, в том порядке, в каком вопросы были заданы."},
+        {"Вопрос", "Текст заданного вопроса, как в файле результатов."},
+        {"Выбранный ответ", "Ответ, который выбрал ученик; «без ответа», если ничего не выбрано."},
+    };
+    if (withTest) {
+        columns.emplace_back("Верный ответ", "Первый из четырёх ответов вопроса в файле теста; "
+                                             "прочерк для вопроса не из теста.");
+        columns.emplace_back("Верно", "«да» или «нет»: совпал ли выбранный ответ с верным.");
+    }
+    appendColumns(html, "Столбцы таблиц ответов (и листа «Ответы»)", columns);
 }
 
 // The right answers are the questions' own, written where an answer row points to one.
@@ -473,6 +590,8 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
     if (!heading.workbook.empty())
         html += " Те же таблицы для LibreOffice Calc и Excel: <a href=\"" + linkTo(heading.workbook) + "\">"
                 + htmlText(heading.workbook) + "</a>.";
+    if (const std::string skipped = skipSummary(journal.skipCounts); !skipped.empty())
+        html += " <span class=\"skip-count\">" + htmlText(skipped) + "</span>";
     html += "</p>\n";
 
     html += "<section class=\"overview\"><div><p class=\"count\">" + countLine(pupils, states)
@@ -504,6 +623,17 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         appendNameList(html, edited);
         html += ".</p>\n";
     }
+    if (!journal.disagreeing.empty()) {
+        html += "<p class=\"note disagreeing\">Не учтены в средней и в диаграмме (файл не совпадает с "
+                "тестом; почему — под строкой ученика): ";
+        for (std::size_t i = 0; i < journal.disagreeing.size(); ++i) {
+            const OddGrade& odd = journal.disagreeing[i];
+            html += (i == 0 ? "" : ", ")
+                    + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
+        }
+        html += ".</p>\n";
+    }
+    appendPupilColumns(html, !heading.testName.empty());
     if (const auto accounts = attemptsByAccount(journal); !accounts.empty())
         appendAccountTable(html, accounts);
 
@@ -511,8 +641,9 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         html += "<h2>Вопросы теста</h2>\n";
         appendQuestionTable(html, journal);
         html += "\n";
-        html += "<p class=\"note\">Верным считается первый из четырёх ответов в файле теста.</p>\n"
-                + figuresExplained() + "\n";
+        html += "<p class=\"note\">Верным считается первый из четырёх ответов в файле теста.</p>\n";
+        appendQuestionColumns(html);
+        html += checkExplained() + "\n";
         if (!otherTest.empty()) {
             html += "<p class=\"note\">Не учтены в таблице вопросов (в их файлах вопросы не из "
                     "этого теста): ";
@@ -521,6 +652,7 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         }
     }
     html += "<h2>Ответы учеников</h2>\n";
+    appendAnswerColumns(html, !heading.testName.empty());
     for (std::size_t index = 0; index < journal.pupils.size(); ++index)
         appendPupilSection(html, journal.pupils[index], index, !heading.testName.empty(), journal.questions);
     html += "\n";
@@ -535,6 +667,14 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
             html += ")";
             first = false;
         }
+        std::size_t passedOver = 0;
+        for (const SkipCount& count : journal.skipCounts)
+            passedOver += count.files;
+        if (passedOver > journal.skipped.size())
+            html += "; и ещё "
+                    + runtime::counted(static_cast<std::int64_t>(passedOver - journal.skipped.size()), "файл",
+                                       "файла", "файлов")
+                    + " по тем же причинам, без имён";
         html += ".</p>\n";
     }
     html += "</body>\n</html>\n";

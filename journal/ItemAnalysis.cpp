@@ -51,6 +51,59 @@ struct Sums {
 
 } // namespace
 
+std::vector<CheckReason> checkReasons(int asked, int right, const std::optional<double>& discrimination)
+{
+    std::vector<CheckReason> reasons;
+    if (asked < kMinAttemptsForDiscrimination)
+        return reasons;
+    const long percent = std::lround(100.0 * right / asked);
+    if (right == asked)
+        reasons.push_back(CheckReason::AllRight);
+    else if (right == 0)
+        reasons.push_back(CheckReason::NoneRight);
+    else if (percent < kHardBelowPercent)
+        reasons.push_back(CheckReason::Hard);
+    else if (percent > kEasyAbovePercent)
+        reasons.push_back(CheckReason::Easy);
+    if (discrimination) {
+        const auto hundredths = static_cast<long>(std::round(*discrimination * 100));
+        if (hundredths < 0)
+            reasons.push_back(CheckReason::NegativeDiscrimination);
+        else if (hundredths < kWeakDiscriminationBelowHundredths)
+            reasons.push_back(CheckReason::WeakDiscrimination);
+    }
+    return reasons;
+}
+
+namespace {
+
+const char* reasonText(CheckReason reason)
+{
+    // clang-format off
+    switch (reason) {
+    case CheckReason::AllRight: return "все ответили верно";
+    case CheckReason::NoneRight: return "никто не ответил верно";
+    case CheckReason::Hard: return "верно ответили меньше 20\u00A0%";
+    case CheckReason::Easy: return "верно ответили больше 90\u00A0%";
+    case CheckReason::NegativeDiscrimination:
+        return "различение отрицательное: сильные ученики ошибаются чаще слабых";
+    case CheckReason::WeakDiscrimination:
+        return "различение слабое: вопрос почти не отличает сильных учеников от слабых";
+    }
+    // clang-format on
+    return "";
+}
+
+} // namespace
+
+std::string checkReasonsText(const std::vector<CheckReason>& reasons)
+{
+    std::string text;
+    for (const CheckReason reason : reasons)
+        text += (text.empty() ? "" : "; ") + std::string(reasonText(reason));
+    return text;
+}
+
 std::vector<std::optional<double>> discriminationIndices(const std::vector<ScoredAttempt>& attempts,
                                                          std::size_t questionCount)
 {

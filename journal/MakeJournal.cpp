@@ -6,9 +6,10 @@
 #include "journal/TestQuestions.h"
 #include "journal/XlsxWriter.h"
 #include "runtime/FileNames.h"
-#include "runtime/RussianCount.h"
+#include "runtime/FolderPath.h"
 #include "runtime/WholeFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,11 +27,19 @@ namespace fs = std::filesystem;
     throw JournalError("не записан файл " + runtime::quoted(path) + ": " + std::strerror(error));
 }
 
+// Where the three files go: the folder of the path asked for, opened once and checked; every
+// file is written through it, so whatever its path names later, they go where was checked.
+struct OutputFolder {
+    runtime::Descriptor folder;
+    mode_t mode; // as any new file of the teacher's: 0644 less the umask
+};
+
 // Writes `path` whole from what `write` hands on in chunks (never the whole text at once),
 // or says why not.
-void writeInChunks(const std::string& path, const std::function<void(ChunkedText&)>& write)
+void writeInChunks(const OutputFolder& output, const std::string& path,
+                   const std::function<void(ChunkedText&)>& write)
 {
-    runtime::NewFile file(path, 0644);
+    runtime::NewFile file(output.folder.get(), fs::path(path).filename().string(), output.mode);
     if (file.error() != 0)
         notWritten(path, file.error());
     // A failed write is kept by the file and told by the commit.
@@ -42,9 +51,10 @@ void writeInChunks(const std::string& path, const std::function<void(ChunkedText
 }
 
 // The workbook, made by the library in a new file that replaces `path` only once whole.
-void writeWorkbook(const std::string& path, const ClassJournal& journal, bool withTest)
+void writeWorkbook(const OutputFolder& output, const std::string& path, const ClassJournal& journal,
+                   bool withTest)
 {
-    runtime::NewFile file(path, 0644);
+    runtime::NewFile file(output.folder.get(), fs::path(path).filename().string(), output.mode);
     std::string why;
     if (file.error() != 0)
         why = std::strerror(file.error());
@@ -55,7 +65,7 @@ void writeWorkbook(const std::string& path, const ClassJournal& journal, bool wi
         throw JournalError("не записан файл " + runtime::quoted(path) + ": " + why);
 }
 
-std::vector<TestQuestion> readTest(const std::string& path)
+TestQuestions readTest(const std::string& path)
 {
     if (const std::string_view why = runtime::whyNotAFile(path); !why.empty())
         throw JournalError("тест " + runtime::quoted(path) + " не прочитан: " + std::string(why));
@@ -74,15 +84,26 @@ bool inFolder(const std::string& path, const std::string& folder)
     return fs::equivalent(parent, folder, code);
 }
 
-// Refuses to write where another user could swap the files for links or others of theirs.
-void checkOutputFolder(const fs::path& base)
+// The folder of `base` as it is shown, opened without a link from the first folder the
+// teacher owns down (a pupil who swaps a folder on the way for a link would send the journal
+// elsewhere while the path asked for is printed); refused where another user could swap
+// the files for links or others of theirs.
+OutputFolder openOutputFolder(const fs::path& base)
 {
-    const std::string folder = base.has_parent_path() ? base.parent_path().string() : ".";
-    if (runtime::othersMayReplaceFilesIn(folder))
-        throw JournalError("журнал не записан: в папке "
-                           + runtime::quoted(runtime::shownPath(folder).string())
+    const fs::path folder = runtime::shownPath(base).parent_path();
+    runtime::OpenedFolder opened = runtime::openFolderWithoutLinks(folder);
+    const std::string at = runtime::quoted(opened.failedAt.string());
+    if (opened.error == ELOOP)
+        throw JournalError("журнал не записан: " + at
+                           + " — символическая ссылка, а ссылку в своей папке мог подменить кто-то "
+                             "другой; укажите --output путём без ссылок");
+    if (opened.error != 0)
+        throw JournalError("журнал не записан: папка " + at + ": " + std::strerror(opened.error));
+    if (runtime::othersMayReplaceFilesIn(opened.folder.get()))
+        throw JournalError("журнал не записан: в папке " + runtime::quoted(folder.string())
                            + " могут менять файлы другие пользователи, и они подменили бы его; "
                              "укажите --output в своей папке, например --output ~/журнал");
+    return {std::move(opened.folder), runtime::lessTheUmask(0644)};
 }
 
 std::string nowMinute()
@@ -96,7 +117,7 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
 {
     if (const std::string_view why = runtime::notAFolder(runtime::pathKind(request.folder)); !why.empty())
         throw JournalError("папка " + runtime::quoted(request.folder) + ": " + std::string(why));
-    std::optional<std::vector<TestQuestion>> test;
+    std::optional<TestQuestions> test;
     if (request.testFile)
         test = readTest(*request.testFile);
 
@@ -105,7 +126,7 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     const fs::path here = fs::current_path(code);
     const std::string base = request.outputBase.value_or(
         ((code ? fs::path(".") : here) / "journal").string());
-    checkOutputFolder(base);
+    const OutputFolder output = openOutputFolder(base);
     JournalMade made;
     made.csvPath = base + ".csv";
     made.htmlPath = base + ".html";
@@ -121,23 +142,20 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     if (testInFolder)
         notRead.push_back(fs::path(*request.testFile).filename().string());
 
-    std::vector<FolderFile> files;
+    FolderContents folder;
     try {
-        files = readFolder(request.folder, notRead, progress);
+        folder = readFolder(request.folder, notRead, progress);
     } catch (const std::system_error& error) {
         throw JournalError("папка " + runtime::quoted(request.folder)
                            + " не прочитана: " + std::strerror(error.code().value()));
-    } catch (const TooManyFiles&) {
-        throw JournalError("папка " + runtime::quoted(request.folder) + " не прочитана: в ней больше "
-                           + runtime::counted(kMaxFolderEntries, "имени", "имён", "имён")
-                           + ", это не папка результатов класса");
     }
     if (testInFolder) {
-        files.emplace_back();
-        files.back().name = notRead.back();
-        files.back().unreadable = "это файл теста";
+        folder.files.emplace_back();
+        folder.files.back().name = notRead.back();
+        folder.files.back().unreadable = "это файл теста";
     }
-    made.journal = buildJournal(std::move(files), test ? &*test : nullptr);
+    made.journal = buildJournal(std::move(folder), test ? &test->questions : nullptr,
+                                test ? std::optional(test->asked) : std::nullopt);
 
     PageHeading heading;
     heading.folder = runtime::shownPath(request.folder).string();
@@ -146,10 +164,11 @@ JournalMade make(const JournalRequest& request, const Progress& progress)
     heading.madeAt = nowMinute();
     heading.workbook = fs::path(made.xlsxPath).filename().string();
     // The workbook takes longest: made meanwhile.
-    auto workbook = std::async(std::launch::async, writeWorkbook, std::cref(made.xlsxPath),
+    auto workbook = std::async(std::launch::async, writeWorkbook, std::cref(output), std::cref(made.xlsxPath),
                                std::cref(made.journal), request.testFile.has_value());
-    writeInChunks(made.csvPath, [&](ChunkedText& csv) { writeJournalCsv(made.journal, csv); });
-    writeInChunks(made.htmlPath, [&](ChunkedText& html) { writeJournalHtml(made.journal, heading, html); });
+    writeInChunks(output, made.csvPath, [&](ChunkedText& csv) { writeJournalCsv(made.journal, csv); });
+    writeInChunks(output, made.htmlPath,
+                  [&](ChunkedText& html) { writeJournalHtml(made.journal, heading, html); });
     workbook.get();
     return made;
 }

@@ -26,18 +26,22 @@ const char* stateText(RunState state)
 
 std::string durationText(std::int64_t seconds)
 {
-    char text[32];
+    char text[48];
     const long long h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
     if (h > 0)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+        std::snprintf(text, sizeof text, "%lld ч %02lld мин", h, m);
+    else if (m > 0)
+        std::snprintf(text, sizeof text, "%lld мин %02lld с", m, s);
     else
-        std::snprintf(text, sizeof text, "%lld:%02lld", m, s);
+        std::snprintf(text, sizeof text, "%lld с", s);
     return text;
 }
 
 std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row)
 {
     std::string correct = number(row.correct);
+    if (!row.finished() && row.rightByTest)
+        correct = number(row.rightByTest) + " из " + std::to_string(row.answers.size());
     if (row.recounted)
         correct += " (по тесту: " + number(row.recounted) + ")";
     std::string grade = number(row.grade);
@@ -51,7 +55,8 @@ std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row)
             row.modified ? localMinute(*row.modified) : std::string(),
             std::to_string(row.attempt),
             row.seconds ? durationText(*row.seconds) : std::string(),
-            stateText(row.state),
+            row.disagreement.empty() ? stateText(row.state)
+                                     : stateText(row.state) + ("; " + row.disagreement),
             row.account};
 }
 

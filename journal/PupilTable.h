@@ -31,15 +31,18 @@ enum PupilColumn : std::size_t {
     kAccountColumn,
 };
 
-// An unfinished run has empty Правильных and Оценка. A summary that its answers or its own
-// count contradict shows what they give beside it: "7 (по тесту: 5)", "5 (по шкале: 3)".
-// Изменён is "YYYY-MM-DD HH:MM" in local time.
+// An unfinished run has an empty Оценка, and Правильных only as its answers so far give it
+// with the test: "2 из 3", right of those given. A summary that its answers or its own count
+// contradict shows what they give beside it: "7 (по тесту: 5)", "5 (по шкале: 3)".
+// Изменён is "YYYY-MM-DD HH:MM" in local time. Состояние is followed by the file's
+// disagreement with the test, if any: "завершён; не совпадает с тестом: …".
 std::array<std::string, kPupilColumnCount> pupilCells(const PupilRow& row);
 
 // "завершён", "идёт" or "прерван".
 const char* stateText(RunState state);
 
-// A time taken as "m:ss", or "h:mm:ss" from an hour on.
+// A time taken in words, never like a time of day: "45 с", "12 мин 33 с", from an hour on
+// to the minute, "1 ч 02 мин".
 std::string durationText(std::int64_t seconds);
 
 } // namespace journal

@@ -1,6 +1,5 @@
 #include "journal/ResultsFile.h"
 
-#include "quiz/core/Limits.h"
 #include "quiz/core/ResultsLines.h"
 #include "runtime/Numbers.h"
 #include "runtime/RussianCount.h"
@@ -22,15 +21,12 @@ ParsedResults notResults(std::string whyNot)
     return {std::nullopt, std::move(whyNot)};
 }
 
-// The most lines a results file can hold: the count, a pair a question, the summary.
-constexpr std::size_t kMaxLines = 1 + 2 * quiz::kMaxQuestions + 4;
-
 struct Lines {
     std::vector<std::string_view> whole; // each ended by CR LF, without it
     std::string_view tail;               // after the last line end
     bool bareLineFeed = false;
     bool strayCarriageReturn = false;
-    bool tooMany = false; // more than kMaxLines; the rest not split
+    bool tooMany = false; // more than kMaxResultsLines; the rest not split
 };
 
 Lines splitLines(std::string_view bytes)
@@ -42,7 +38,7 @@ Lines splitLines(std::string_view bytes)
             lines.bareLineFeed = true;
             return lines;
         }
-        if (lines.whole.size() == kMaxLines) {
+        if (lines.whole.size() == kMaxResultsLines) {
             lines.tooMany = true;
             return lines;
         }
@@ -72,7 +68,7 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
         return notResults("строки разделены не так, как их разделяет Знаниметр: "
                           "файл, видимо, сохранён в другой программе");
     if (lines.tooMany)
-        return notResults("в нём больше " + runtime::counted(kMaxLines, "строки", "строк", "строк")
+        return notResults("в нём больше " + runtime::counted(kMaxResultsLines, "строки", "строк", "строк")
                           + ", а в файле результатов столько не бывает");
     if (lines.strayCarriageReturn)
         return notResults("внутри строки стоит знак конца строки: "
@@ -124,6 +120,11 @@ ParsedResults parseResults(std::string_view bytes, Reading reading)
         return notResults(summaryLines != 0 ? "итог в конце файла не полон"
                                             : "у последнего вопроса нет ответа");
     return {results, {}};
+}
+
+std::string notResultsReason(std::string_view whyNot)
+{
+    return "не похож на файл результатов: " + std::string(whyNot);
 }
 
 } // namespace journal

@@ -2,6 +2,7 @@
 // summary of a finished run. Texts are Windows-1251, byte for byte as the file holds them.
 #pragma once
 
+#include "quiz/core/Limits.h"
 #include "runtime/TextFile.h"
 
 #include <cstdint>
@@ -42,6 +43,9 @@ enum class Reading {
 // (the program killed) is a whole number of them long.
 inline constexpr std::size_t kBlockSize = runtime::TextFile::kBufferSize;
 
+// The most lines a results file can hold: the count, a pair a question, the summary.
+inline constexpr std::size_t kMaxResultsLines = 1 + 2 * quiz::kMaxQuestions + 4;
+
 struct ParsedResults {
     std::optional<PupilResults> results;
     // Why the bytes are not a results file (UTF-8), when they are not.
@@ -54,5 +58,8 @@ struct ParsedResults {
 // of its summary (cut off while it was written): their count and the pairs whole on the
 // disk are taken, the rest dropped.
 ParsedResults parseResults(std::string_view bytes, Reading reading);
+
+// Why a file whose bytes are not a results file is skipped, in the journal's words.
+std::string notResultsReason(std::string_view whyNot);
 
 } // namespace journal

@@ -6,10 +6,11 @@
 #include "runtime/TextFile.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace journal {
 
-std::vector<TestQuestion> readTestQuestions(const std::string& path)
+TestQuestions readTestQuestions(const std::string& path)
 {
     runtime::TextFile file;
     file.assign(runtime::utf8ToCp1251(path));
@@ -28,7 +29,7 @@ std::vector<TestQuestion> readTestQuestions(const std::string& path)
             question.answers[j] = block.answers[j].text;
     }
     file.close();
-    return questions;
+    return {std::move(questions), asked};
 }
 
 } // namespace journal

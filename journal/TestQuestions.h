@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,13 @@ struct TestQuestion {
     std::array<std::string, 4> answers; // the first is the right one
 };
 
+struct TestQuestions {
+    std::vector<TestQuestion> questions; // every question, in the test's order
+    std::int32_t asked = 0;              // how many the quiz asks: the test's second count
+};
+
 // Reads the test `path` (a file name as the system gives it). Throws runtime::EInOutError as
 // loading the test in the quiz would, or std::runtime_error (UTF-8) for counts the quiz refuses.
-std::vector<TestQuestion> readTestQuestions(const std::string& path);
+TestQuestions readTestQuestions(const std::string& path);
 
 } // namespace journal

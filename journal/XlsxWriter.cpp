@@ -162,7 +162,10 @@ struct Formats {
         format_set_bold(header);
         format_set_bg_color(header, 0xE8EEF5);
         format_set_num_format(dateTime, "dd.mm.yyyy hh:mm");
-        format_set_num_format(duration, "[h]:mm:ss");
+        // A time taken in words, as the page has it: "45 с", "12 мин 33 с", "1 ч 02 мин"
+        // (a day is 1; a minute is 1/1440, an hour 1/24, each less a part of a second).
+        format_set_num_format(
+            duration, "[<0.000694444][s]\" с\";[<0.041666666][m]\" мин \"ss\" с\";[h]\" ч \"mm\" мин\"");
         format_set_num_format(percent, "0%");
         format_set_num_format(decimal, "0.00");
         format_set_bg_color(edited, 0xFDE9C9);
@@ -181,8 +184,12 @@ struct Formats {
     }
 };
 
-// The pupils' sheet: the pupils' table, then the note on a summary edited by hand.
-constexpr auto kNoteColumn = static_cast<lxw_col_t>(kPupilColumnCount);
+// The pupils' sheet: the pupils' table, then what the answers give by the test (only with
+// the test) and by the scale, as numbers beside the summary's own.
+namespace pupils {
+constexpr const char* kRightByTest = "Правильных по тесту";
+constexpr const char* kGradeByScale = "Оценка по шкале";
+} // namespace pupils
 
 // The questions' sheet, one row a question of the test.
 namespace questions {
@@ -194,12 +201,13 @@ enum Column : lxw_col_t {
     kDiscrimination,
     kCommonWrong,
     kCommonWrongCount,
+    kAttempts,
     kMark,
     kCount
 };
 constexpr std::array<const char*, kCount> kHeader{
-    "№",           "Вопрос", "Задан", "Верно", "Различение", "Чаще всего выбран неверный ответ",
-    "Сколько раз", "Отметка"};
+    "№",           "Вопрос",  "Задан",  "Верно", "Различение", "Чаще всего выбран неверный ответ",
+    "Сколько раз", "Попыток", "Отметка"};
 } // namespace questions
 
 // The answers' sheet, one row an attempt: the pupil, the attempt, then a column a question.
@@ -219,17 +227,23 @@ void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int
         sheet.number(column, *value, format);
 }
 
-void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
+void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, bool withTest,
+                 lxw_error& error)
 {
     std::vector<std::string_view> header(kPupilColumns.begin(), kPupilColumns.end());
-    header.push_back("По тесту или шкале");
+    const auto rightByTestColumn = static_cast<lxw_col_t>(header.size());
+    if (withTest)
+        header.push_back(pupils::kRightByTest);
+    const auto gradeByScaleColumn = static_cast<lxw_col_t>(header.size());
+    header.push_back(pupils::kGradeByScale);
     Sheet sheet(book, "Ученики", header, formats.header, error);
     for (const PupilRow& row : journal.pupils) {
         const auto cells = pupilCells(row);
         lxw_format* edited = row.editedByHand() ? formats.edited : nullptr;
         sheet.text(kNameColumn, row.name);
         optionalNumber(sheet, kAskedColumn, row.asked);
-        optionalNumber(sheet, kCorrectColumn, row.correct, edited);
+        // An unfinished run's right answers so far, where the test tells them.
+        optionalNumber(sheet, kCorrectColumn, row.finished() ? row.correct : row.rightByTest, edited);
         optionalNumber(sheet, kGradeColumn, row.grade, edited);
         sheet.text(kFinishedColumn, cells[kFinishedColumn]);
         if (row.modified)
@@ -237,18 +251,15 @@ void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal&
         sheet.number(kAttemptColumn, row.attempt);
         if (row.seconds)
             sheet.number(kTimeColumn, static_cast<double>(*row.seconds) / 86400.0, formats.duration,
-                         cells[kTimeColumn].size());
+                         runtime::utf8Length(cells[kTimeColumn]));
         sheet.text(kStateColumn, cells[kStateColumn]);
         if (!row.account.empty())
             sheet.text(kAccountColumn, row.account);
-        if (row.editedByHand()) {
-            std::string note;
-            if (row.recounted)
-                note = "правильных: " + std::to_string(*row.recounted) + "; ";
-            if (row.expectedGrade)
-                note += "оценка: " + std::to_string(*row.expectedGrade);
-            sheet.text(kNoteColumn, note);
-        }
+        if (withTest)
+            optionalNumber(sheet, rightByTestColumn, row.rightByTest,
+                           row.recounted ? formats.edited : nullptr);
+        optionalNumber(sheet, gradeByScaleColumn, row.gradeByScale,
+                       row.expectedGrade ? formats.edited : nullptr);
         sheet.nextRow();
     }
     sheet.fitColumns();
@@ -280,8 +291,9 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
             sheet.text(questions::kCommonWrong, wrong);
             sheet.number(questions::kCommonWrongCount, row.commonWrongCount);
         }
-        if (row.worthChecking())
-            sheet.text(questions::kMark, "проверьте вопрос");
+        sheet.number(questions::kAttempts, row.attempts);
+        if (const auto reasons = row.checkReasons(); !reasons.empty())
+            sheet.text(questions::kMark, "проверьте вопрос — " + checkReasonsText(reasons));
         sheet.nextRow();
     }
     sheet.fitColumns();
@@ -473,7 +485,7 @@ std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const s
     lxw_error answersError = LXW_NO_ERROR;
     auto answers = std::async(std::launch::async,
                               [&] { answersSheet(book, formats, journal, answersError); });
-    pupilsSheet(book, formats, journal, error);
+    pupilsSheet(book, formats, journal, withTest, error);
     if (withTest)
         questionsSheet(book, formats, journal, error);
     answers.get();

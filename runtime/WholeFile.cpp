@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -56,16 +57,34 @@ bool isOwnGroup(gid_t group)
 
 } // namespace
 
-bool othersMayReplaceFilesIn(const std::string& folder)
+bool othersMayReplaceFilesIn(int folder)
 {
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0)
+    if (::fstat(folder, &status) != 0)
         return false;
     if (status.st_uid != ::geteuid() && status.st_uid != 0)
         return true;
     if (status.st_mode & S_ISVTX)
         return false;
     return (status.st_mode & S_IWOTH) || ((status.st_mode & S_IWGRP) && !isOwnGroup(status.st_gid));
+}
+
+mode_t lessTheUmask(mode_t mode)
+{
+    // The kernel tells it since Linux 4.7; elsewhere it is set back at once.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode & ~static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mode & ~mask;
 }
 
 NewFile::NewFile(const std::string& path, mode_t mode)
@@ -83,6 +102,31 @@ NewFile::NewFile(const std::string& path, mode_t mode)
         m_error = errno;
         return;
     }
+    begin();
+}
+
+NewFile::NewFile(int folder, const std::string& name, mode_t mode)
+    : m_target(name)
+    , m_mode(mode)
+{
+    if (m_target.empty() || m_target == "." || m_target == "..") {
+        m_error = EISDIR;
+        return;
+    }
+    if (m_target.find('/') != std::string::npos) { // a path, not a name in the folder
+        m_error = EINVAL;
+        return;
+    }
+    m_folder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (m_folder < 0) {
+        m_error = errno;
+        return;
+    }
+    begin();
+}
+
+void NewFile::begin()
+{
     // A file without a name cannot be reached by anyone else until it is linked in.
     m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd >= 0)

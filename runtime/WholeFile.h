@@ -16,6 +16,9 @@ class NewFile {
 public:
     // `mode` is the file's mode once committed, whatever the umask.
     NewFile(const std::string& path, mode_t mode);
+    // The same for the file `name` in the open folder `folder` (kept open on a copy of the
+    // descriptor): the file goes into that folder whatever its path comes to name meanwhile.
+    NewFile(int folder, const std::string& name, mode_t mode);
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile();
@@ -40,6 +43,7 @@ public:
     int commitAsNew();
 
 private:
+    void begin();
     int finish(unsigned int renameFlags);
     int fail(int error);
     void discard() noexcept;
@@ -53,11 +57,16 @@ private:
     bool m_committed = false;
 };
 
-// Whether users other than this one (and root) may remove or rename files in `folder`, so
-// that a file written there could be replaced behind its writer's back: the folder is
-// another's, or others may write in it and it is not sticky (as /tmp is). A group of this
-// user's own is not "others". False when the folder cannot be looked at: writing will say.
-bool othersMayReplaceFilesIn(const std::string& folder);
+// Whether users other than this one (and root) may remove or rename files in the open
+// folder `folder`, so that a file written there could be replaced behind its writer's back:
+// the folder is another's, or others may write in it and it is not sticky (as /tmp is). A
+// group of this user's own is not "others". False when the folder cannot be looked at:
+// writing will say.
+bool othersMayReplaceFilesIn(int folder);
+
+// `mode` less this process's umask, as a file created with it gets it. The umask is read,
+// never changed, so other threads creating files meanwhile are not affected.
+mode_t lessTheUmask(mode_t mode);
 
 // Writes `bytes` as `path` through a NewFile. Returns 0, or the errno of the failure with
 // nothing left behind and the old file, if any, as it was.

@@ -55,11 +55,12 @@ def lock_for_writing(path):
 
 
 def expected_mean():
+    # An edited summary disagrees with the test: its grade is left out.
     grades = []
     for name, answers, finished in CLASS:
-        if finished:
+        if finished and name not in EDITED:
             right = sum(1 for _, answer in answers if answer == 1)
-            grades.append(EDITED.get(name, (right, grade_for(3, right)))[1])
+            grades.append(grade_for(3, right))
     counted = [grade for grade in grades if 1 <= grade <= 5]
     return f"{sum(counted) / len(counted):.2f}".replace(".", ",")
 
@@ -103,7 +104,8 @@ class JournalPage(unittest.TestCase):
                                capture_output=True, env=env, cwd=cls.tmp.name)
         finally:
             os.close(held)
-        assert run.returncode == 0, run.stderr.decode()
+        # 3: written, the class list passed over.
+        assert run.returncode == 3, run.stderr.decode()
         cls.page_path = os.path.join(cls.tmp.name, "journal.html")
         cls.browser = Browser(ARGS.chromium, os.path.join(cls.tmp.name, "profile"))
         watch(cls.browser.process)
@@ -138,7 +140,7 @@ class JournalPage(unittest.TestCase):
 
     def test_one_row_a_pupil_in_name_order(self):
         names = self.browser.evaluate(
-            "[...document.querySelectorAll('table.pupils tbody tr td:first-child')]"
+            "[...document.querySelectorAll('table.pupils tbody tr:not(.disagreement) td:first-child')]"
             ".map(cell => cell.textContent)")
         self.assertEqual(names, [name for name, _, _ in CLASS])
         unfinished = self.browser.evaluate(
@@ -156,6 +158,11 @@ class JournalPage(unittest.TestCase):
             "[...document.querySelectorAll('table.pupils tr.edited td')].map(cell => cell.textContent)")
         # The note beside a number breaks from it only, never inside.
         self.assertEqual(edited[:4], ["Ильин Денис", "3", "3 (по\xa0тесту:\xa01)", "5 (по\xa0тесту:\xa01)"])
+        # Each edited summary's disagreement on a line of its own under its row.
+        marks = self.browser.evaluate(
+            "[...document.querySelectorAll('table.pupils tr.disagreement td')].map(cell => cell.textContent)")
+        self.assertEqual(len(marks), len(EDITED))
+        self.assertEqual(marks[0], "не совпадает с тестом: оценка 5, а за 1 правильный ответ из 3 ставится 1")
         self.assertEqual(self.browser.evaluate(
             "document.querySelectorAll('table.questions tbody tr').length"), 5)
         # The chart: one bar a grade, drawn.
@@ -170,8 +177,7 @@ class JournalPage(unittest.TestCase):
                          expected_mean())
         bars = self.browser.evaluate(
             "[...document.querySelectorAll('svg text[font-size=\"13\"]')].map(t => +t.textContent)")
-        self.assertEqual(sum(bars), sum(1 for name, _, finished in CLASS
-                                        if finished and name != "Кузнецов Олег"))
+        self.assertEqual(sum(bars), sum(1 for name, _, finished in CLASS if finished and name not in EDITED))
         self.assertIn("Кузнецов Олег (оценка 99)",
                       self.browser.evaluate("document.querySelector('.odd-grades').textContent"))
 
@@ -179,7 +185,8 @@ class JournalPage(unittest.TestCase):
         test = read_test(os.path.join(ARGS.examples, "geografiya.txt"))
         for row, (name, answers, _) in enumerate(CLASS, 1):
             target = self.browser.evaluate(
-                f"document.querySelector('table.pupils tbody tr:nth-child({row}) a').hash")
+                f"document.querySelectorAll('table.pupils tbody tr:not(.disagreement)')[{row - 1}]"
+                ".querySelector('a').hash")
             cells = self.browser.evaluate(
                 f"[...document.querySelectorAll('{target} table.answers tbody tr')]"
                 ".map(tr => [...tr.cells].map(td => td.textContent))")
@@ -194,23 +201,30 @@ class JournalPage(unittest.TestCase):
             "[...document.querySelectorAll('table.questions tbody tr')]"
             ".map(tr => [...tr.cells].map(td => td.textContent))")
         self.assertEqual(len(rows), 5)
-        # The wrong answers chosen most often, all of an equal count, in the test's order
-        # (question 4: answers 2, 3 and 4 once each).
+        # The wrong answers chosen most often in the finished attempts (each pupil has one),
+        # all of an equal count, in the test's order (question 4: answers 2 and 4 once each).
         test = read_test(os.path.join(ARGS.examples, "geografiya.txt"))
         for number, (question, answers) in enumerate(test, 1):
             wrong = [0, 0, 0, 0]
-            for _, asked, _ in CLASS:
-                for q, a in asked:
+            for _, asked, finished in CLASS:
+                for q, a in asked if finished else []:
                     if q == number and a != 1:
                         wrong[a - 1] += 1
             most = max(wrong)
             listed = "; ".join(f"«{answers[a]}»" for a in range(1, 4) if wrong[a] == most)
             expected = "—" if most == 0 else listed + (" (каждый:\xa0" if wrong.count(most) > 1 else " (") + f"{most})"
             self.assertEqual(rows[number - 1][5], expected)
-        self.assertEqual(rows[3][5].count("«"), 3)
-        explained = self.browser.evaluate("document.querySelector('dl.figures').textContent")
-        for term in ("Верно", "Различение", "Проверьте вопрос"):
+        self.assertEqual(rows[3][5].count("«"), 2)
+        # Every attempt that asked it, the unfinished ones too.
+        for number in range(1, 6):
+            self.assertEqual(rows[number - 1][6], str(sum(1 for _, asked, _ in CLASS
+                                                          for q, _ in asked if q == number)))
+        explained = self.browser.evaluate(
+            "[...document.querySelectorAll('dl.columns')].map(dl => dl.textContent).join()")
+        for term in ("Верно", "Различение", "Попыток", "Задан"):
             self.assertIn(term, explained)
+        self.assertIn("Проверьте вопрос", self.browser.evaluate(
+            "document.querySelector('.check-explained').textContent"))
 
     def test_headers_never_break_inside_a_word_at_a4(self):
         self.browser.page("Emulation.setEmulatedMedia", media="print")

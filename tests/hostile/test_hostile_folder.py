@@ -33,6 +33,9 @@ ANSWERS_PEAK_MIB = 200
 # The address space a run may take: a runaway read ends here rather than with the machine's.
 ADDRESS_SPACE = 4 << 30
 
+# The journal's status when it is written without some of the folder's files.
+SOME_SKIPPED = 3
+
 COUNT = "Количество правильных ответов"
 GRADE = "Ваша оценка"
 
@@ -65,6 +68,14 @@ for n in range(int(sys.argv[2])):
     fd = os.open(os.path.join(sys.argv[1], "pupil %d" % n), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
     os.write(fd, b"".join(line + b"\\r\\n" for line in lines))
     os.close(fd)
+"""
+
+
+# Makes argv[3] empty files in argv[1], named argv[2] and a number of six digits from 1.
+MANY_EMPTY = """
+import os, sys
+for n in range(1, int(sys.argv[3]) + 1):
+    os.close(os.open(os.path.join(sys.argv[1], "%s%06d" % (sys.argv[2], n)), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
 """
 
 
@@ -193,13 +204,21 @@ class HostileFolder(unittest.TestCase):
 
     def assert_journal_made(self, run):
         self.assertFalse(run.hung, str(run))
-        self.assertEqual(run.status, 0, str(run))
+        # Written; a file passed over is told by the status and by the last line.
+        skipped = bool(self.skip_lines(run))
+        self.assertEqual(run.status, SOME_SKIPPED if skipped else 0, str(run))
+        if skipped:
+            self.assertRegex(run.stderr.decode().splitlines()[-1], r"^znanimetr: Пропущено? \d+ файл", str(run))
         names = [row[0] for row in self.csv_rows()[1:]]
         self.assertIn("Иванов Иван", names)
         return names
 
     def skip_lines(self, run):
         return [line for line in run.stderr.decode().split("\n") if "пропущен" in line]
+
+    def pupils_write(self, script, *arguments):
+        """`script` run by the pupil in Python, given the folder and `arguments`."""
+        self.pupil(sys.executable, "-c", script, self.folder, *map(str, arguments))
 
     # Each row: what the pupil does, then what the teacher's run must give.
 
@@ -262,7 +281,7 @@ class HostileFolder(unittest.TestCase):
         run = self.teacher("--journal", self.folder, "--test", test, "--output",
                            os.path.join(self.home, "journal"))
         self.assertFalse(run.hung, str(run))
-        self.assertEqual(run.status, 0, str(run))
+        self.assertEqual(run.status, SOME_SKIPPED, str(run))
         # A sanitized build pads each of these million small blocks and keeps a quarantine
         # of freed ones: its peak says nothing of the program's.
         if not ARGS.sanitized:
@@ -272,7 +291,7 @@ class HostileFolder(unittest.TestCase):
 
     def assert_answers_peak(self, run):
         self.assertFalse(run.hung, str(run))
-        self.assertEqual(run.status, 0, str(run))
+        self.assertEqual(run.status, SOME_SKIPPED if self.skip_lines(run) else 0, str(run))
         # As above: a sanitized build's peak is its allocator's.
         if not ARGS.sanitized:
             self.assertLessEqual(run.peak_mib, ANSWERS_PEAK_MIB, str(run))
@@ -304,6 +323,47 @@ class HostileFolder(unittest.TestCase):
                 rows_shown = pupils * 99 * len(right.encode())
                 self.assertGreater(os.path.getsize(os.path.join(self.home, "journal.html")), rows_shown)
 
+    def assert_every_result_read(self, run, pupils):
+        names = self.assert_journal_made(run)
+        for pupil in pupils:
+            self.assertIn(pupil, names, str(run))
+        self.assertEqual(len(names), 1 + len(pupils), str(run))
+
+    def test_files_of_blank_lines_crowd_out_no_result(self):
+        # Twenty files of 1 MiB of blank lines, hidden and plain (the plain ones come first by
+        # name and may come first in the folder's own order): none counts toward the
+        # folder's limit, every result of the class is read.
+        pupils = [f"Ученик {n:02}" for n in range(25)]
+        for pupil in pupils:
+            self.as_pupil_write(pupil, results_bytes())
+        for name in [f".x{n}" for n in range(20)] + [f"x{n}" for n in range(20)]:
+            self.as_pupil_write(name, b"\r\n" * (1 << 19))
+        run = self.journal_at_home()
+        self.assert_every_result_read(run, pupils)
+        last = run.stderr.decode().splitlines()[-1]
+        self.assertIn("Пропущено 40 файлов: 20 — имя начинается с точки; 20 — не похож на файл результатов", last)
+        self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+
+    def test_many_empty_hidden_files(self):
+        self.pupils_write(MANY_EMPTY, ".hidden", 100_001)
+        run = self.journal_at_home()
+        self.assert_every_result_read(run, [])
+        self.assertIn("Пропущен 100001 файл: 100001 — имя начинается с точки", run.stderr.decode())
+        self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+
+    def test_more_names_than_a_class_has(self):
+        # 100 001 names that may be results, after Иванов Иван by name: the first 100 000 are
+        # read, the last two are named as passed over, and the journal is made.
+        self.pupils_write(MANY_EMPTY, "я", 100_001)
+        run = self.journal_at_home()
+        self.assert_every_result_read(run, [])
+        stderr = run.stderr.decode()
+        for name in ("я100000", "я100001"):
+            self.assertIn(f"{name}: пропущен: в папке больше 100000 файлов результатов: прочитаны первые по имени",
+                          stderr)
+        self.assertIn("Пропущен 100001 файл: 99999 — не похож на файл результатов; "
+                      "2 — в папке больше 100000 файлов результатов", stderr.splitlines()[-1])
+
     def test_formulas_as_names(self):
         names = ['=HYPERLINK("x.example?"&A1;"Оценки")', "+1+1", "-2+3", "@SUM(1)",
                  "\tTAB", "\rCR"]
@@ -328,7 +388,7 @@ class HostileFolder(unittest.TestCase):
         for control in "\x1b\x07\r\x9b":
             self.assertNotIn(control, stderr)
         self.assertEqual(len(self.skip_lines(run)), len(names), stderr)
-        self.assertEqual(len(stderr.splitlines()), len(names), "one line a file")
+        self.assertEqual(len(stderr.splitlines()), len(names) + 1, "one line a file, then their count")
 
     def test_links_out_of_the_folder(self):
         self.as_teacher_write(os.path.join(self.home, "own results"), results_bytes())
@@ -367,6 +427,79 @@ class HostileFolder(unittest.TestCase):
         run = self.journal("--output", os.path.join(sticky, "журнал"))
         self.assertEqual(run.status, 0, str(run))
         self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(os.path.join(sticky, "журнал.csv"))])
+
+    def test_output_through_a_folder_a_pupil_swapped(self):
+        # The teacher's folder for the journals lies in the shared results folder, where
+        # every pupil may rename entries. A pupil swaps it for a link to a sticky folder all
+        # may read (as /tmp is), or for a folder of the pupil's own: the journal is refused,
+        # not written there under the path asked for. A link above the teacher's own folders
+        # (the system's, here root's) is taken as it is.
+        sticky = os.path.join(self.tmp, "sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        reports = os.path.join(self.folder, "отчёты")
+        to_home = os.path.join(self.tmp, "домой")
+        os.symlink(self.home, to_home)
+
+        def link_to_sticky():
+            self.pupil("mv", reports, reports + ".old")
+            self.pupil("ln", "-s", sticky, reports)
+
+        def pupils_own_folder():
+            self.pupil("mv", reports, reports + ".old")
+            self.pupil("mkdir", "-m", "777", reports)
+
+        # What the pupil does, where the journal is asked for, and the one line refusing it
+        # (nothing: written where asked).
+        cases = [
+            ("a link to a sticky folder", link_to_sticky, os.path.join(reports, "журнал"), "символическая ссылка"),
+            ("a folder of the pupil's", pupils_own_folder, os.path.join(reports, "журнал"), "другие пользователи"),
+            ("nothing: the teacher's folder", lambda: None, os.path.join(reports, "журнал"), None),
+            ("nothing: a system's link above the teacher's home", lambda: None,
+             os.path.join(to_home, "журнал"), None),
+        ]
+        for what, swap, output, refusal in cases:
+            with self.subTest(what):
+                for leftover in (reports, reports + ".old"):
+                    if os.path.islink(leftover):
+                        os.remove(leftover)
+                    elif os.path.isdir(leftover):
+                        shutil.rmtree(leftover)
+                for name in os.listdir(sticky):
+                    os.remove(os.path.join(sticky, name))
+                os.mkdir(reports)
+                os.chown(reports, TEACHER, TEACHER)
+                swap()
+                run = self.journal("--output", output)
+                self.assertFalse(run.hung, str(run))
+                self.assertEqual(os.listdir(sticky), [], "written into the sticky folder")
+                if refusal:
+                    self.assertEqual(run.status, 1, str(run))
+                    lines = run.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn(refusal, lines[0])
+                    self.assertIn("--output", lines[0])
+                    self.assertEqual(run.stdout, b"")
+                    continue
+                # Written; the reports' own folder in the results is named as skipped.
+                self.assertEqual(run.status, 3, str(run))
+                self.assertIn("это папка", run.stderr.decode().splitlines()[-1])
+                printed = [line.split(" — ")[0].removeprefix("Записан файл ")
+                           for line in run.stdout.decode().splitlines()]
+                self.assertEqual(printed, [output + extension for extension in (".xlsx", ".html", ".csv")])
+                self.assertIn("Иванов Иван", [row[0] for row in self.csv_rows(output + ".csv")])
+
+    def test_outputs_take_the_teachers_umask(self):
+        # As every file the teacher makes: 0644 less the umask, never more.
+        for umask, mode in ((0o077, 0o600), (0o027, 0o640), (0o022, 0o644), (0o002, 0o644)):
+            with self.subTest(umask=oct(umask)):
+                base = os.path.join(self.home, f"журнал {umask:03o}")
+                run = Run(as_user(TEACHER, ["sh", "-c", f'umask {umask:03o}; exec "$0" "$@"', ARGS.program,
+                                            "--journal", self.folder, "--output", base]), self.home, self.env)
+                self.assertEqual(run.status, 0, str(run))
+                for extension in (".csv", ".html", ".xlsx"):
+                    made = os.stat(base + extension)
+                    self.assertEqual((made.st_uid, made.st_mode & 0o7777), (TEACHER, mode), extension)
 
     def quiz_as(self, uid, name, umask=None):
         """A whole quiz taken in the folder as `uid`, the results named `name`: what the

@@ -3,13 +3,16 @@
 #include "journal/HtmlWriter.h"
 #include "journal/PupilTable.h"
 #include "journal/XlsxWriter.h"
+#include "quiz/core/Grading.h"
 
 #include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <pwd.h>
 
 namespace {
@@ -87,10 +90,11 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     EXPECT_EQ(cells("raised")[2], "2 (по тесту: 0)");
     EXPECT_EQ(cells("raised")[3], "5 (по тесту: 1)");
     EXPECT_EQ(cells("grade only")[3], "4 (по шкале: 5)");
-    EXPECT_EQ(cells("still writing")[2], "");
+    EXPECT_EQ(cells("still writing")[2], "0 из 1");
     EXPECT_EQ(cells("still writing")[4], "нет");
 
-    // Every file of this test counts, finished or not; the other test's file does not.
+    // Each pupil's latest finished attempt counts; the running one only among the attempts;
+    // the other test's file not at all.
     ASSERT_EQ(journal.questions.size(), 3u);
     EXPECT_EQ(journal.questions[0].asked, 2);
     EXPECT_EQ(journal.questions[0].right, 1);
@@ -99,12 +103,111 @@ TEST(ClassJournal, RecountsFromTheTestAndMarksWhatDisagrees)
     EXPECT_EQ(journal.questions[1].right, 1);
     EXPECT_EQ(journal.questions[1].commonWrong, std::vector<std::string_view>{"W2a"});
     EXPECT_EQ(journal.questions[1].commonWrongCount, 2);
-    EXPECT_EQ(journal.questions[2].asked, 2);
-    EXPECT_EQ(journal.questions[2].commonWrong, std::vector<std::string_view>{"W3b"});
+    EXPECT_EQ(journal.questions[2].asked, 1);
+    EXPECT_EQ(journal.questions[2].right, 1);
+    EXPECT_EQ(journal.questions[2].attempts, 2);
+    EXPECT_TRUE(journal.questions[2].commonWrong.empty());
 
-    // Grades of the finished runs, as their summaries give them.
-    EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{1, 0, 1, 1, 1}));
-    EXPECT_DOUBLE_EQ(*journal.meanGrade, (3 + 5 + 4 + 1) / 4.0);
+    // Only the honest run's grade counts: the others disagree with the test.
+    EXPECT_EQ(journal.gradeCounts, (std::array<int, 5>{0, 0, 1, 0, 0}));
+    EXPECT_DOUBLE_EQ(*journal.meanGrade, 3.0);
+    ASSERT_EQ(journal.disagreeing.size(), 3u);
+    EXPECT_EQ(journal.disagreeing[0].name, "grade only");
+}
+
+// A test of five questions that asks three; two of its questions bear the same text.
+std::vector<journal::TestQuestion> fiveQuestionsTwoAlike()
+{
+    return {{"Q1", {"R1", "W1a", "W1b", "W1c"}},
+            {"Q2", {"R2", "W2a", "W2b", "W2c"}},
+            {"Q3", {"R3", "W3a", "W3b", "W3c"}},
+            {"Same", {"RS", "WSa", "WSb", "WSc"}},
+            {"Same", {"RS", "WSa", "WSb", "WSc"}}};
+}
+
+// The summary's four lines.
+std::vector<std::string> summary(int right, int grade)
+{
+    return {"Количество правильных ответов", std::to_string(right), "Ваша оценка", std::to_string(grade)};
+}
+
+std::string fileLines(std::vector<std::string> pairs, const std::vector<std::string>& tail = {})
+{
+    pairs.insert(pairs.end(), tail.begin(), tail.end());
+    std::string bytes;
+    for (const std::string& text : pairs)
+        bytes += cp1251(text) + "\r\n";
+    return bytes;
+}
+
+// Forged files and genuine ones through the journal with the test: each forgery marked on
+// its row with why and left out of the mean; without the test only the grade is checked.
+TEST(ClassJournal, AFileThatDisagreesWithTheTestIsMarkedAndLeftOutOfTheMean)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Reading reading;
+        const char* withTest;    // the row's mark with the test ("" for none)
+        const char* withoutTest; // and without it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"finished", fileLines({"3", "Q1", "R1", "Q2", "R2", "Q3", "W3a"}, summary(2, 3)), Reading::Closed, "", ""},
+        {"alike twice", fileLines({"3", "Same", "RS", "Same", "WSb", "Q1", "R1"}, summary(2, 3)), Reading::Closed, "", ""},
+        {"abandoned", fileLines({"3", "Q2", "W2a"}), Reading::Closed, "", ""},
+        {"abandoned at once", fileLines({"3"}), Reading::Closed, "", ""},
+        {"in progress", fileLines({"3", "Q1", "R1", "Q3", "R3"}), Reading::BeingWritten, "", ""},
+        {"nothing written yet", "", Reading::BeingWritten, "", ""},
+        {"made up", fileLines({"3", "X1", "A", "X2", "A", "X3", "A"}, summary(3, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: в файле вопросы не из этого теста", ""},
+        {"two of three", fileLines({"2", "Q1", "R1", "Q2", "R2"}, summary(2, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: в файле 2 вопроса, а тест задаёт 3", ""},
+        {"abandoned two of three", fileLines({"2", "Q1", "R1"}), Reading::Closed,
+         "прерван; не совпадает с тестом: в файле 2 вопроса, а тест задаёт 3", ""},
+        {"one three times", fileLines({"3", "Q1", "R1", "Q1", "R1", "Q1", "R1"}, summary(3, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: вопрос «Q1» задан 3 раза", ""},
+        {"alike three times", fileLines({"3", "Same", "RS", "Same", "RS", "Same", "RS"}, summary(3, 5)),
+         Reading::Closed, "завершён; не совпадает с тестом: вопрос «Same» задан 3 раза", ""},
+        {"wrong grade", fileLines({"3", "Q1", "W1a", "Q2", "W2a", "Q3", "W3a"}, summary(0, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: оценка 5, а за 0 правильных ответов из 3 ставится 1",
+         "завершён; не совпадает со шкалой: оценка 5, а за 0 правильных ответов из 3 ставится 1"},
+        {"count raised", fileLines({"3", "Q1", "W1a", "Q2", "R2", "Q3", "W3a"}, summary(3, 5)), Reading::Closed,
+         "завершён; не совпадает с тестом: оценка 5, а за 1 правильный ответ из 3 ставится 1", ""},
+    };
+    // clang-format on
+    const auto test = fiveQuestionsTwoAlike();
+    for (const bool withTest : {true, false}) {
+        SCOPED_TRACE(withTest ? "with the test" : "without the test");
+        std::vector<FolderFile> files;
+        for (const Case& c : cases)
+            files.push_back(file(c.name, c.bytes, c.reading));
+        const auto journal = withTest ? journal::buildJournal(std::move(files), &test, 3)
+                                      : journal::buildJournal(std::move(files), nullptr);
+        ASSERT_EQ(journal.pupils.size(), std::size(cases));
+        std::array<int, 5> counts{};
+        std::vector<std::string> leftOut;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const journal::PupilRow& pupil = row(journal, c.name);
+            const std::string mark = withTest ? c.withTest : c.withoutTest;
+            EXPECT_EQ(pupil.disagreement.empty(), mark.empty()) << pupil.disagreement;
+            if (!mark.empty()) {
+                EXPECT_EQ(journal::pupilCells(pupil)[journal::kStateColumn], mark);
+            }
+            if (pupil.finished() && mark.empty())
+                ++counts[static_cast<std::size_t>(*pupil.grade - 1)];
+            if (pupil.finished() && !mark.empty())
+                leftOut.emplace_back(c.name);
+        }
+        EXPECT_EQ(journal.gradeCounts, counts);
+        std::vector<std::string> disagreeing;
+        for (const journal::OddGrade& odd : journal.disagreeing)
+            disagreeing.push_back(odd.name);
+        std::sort(leftOut.begin(), leftOut.end());
+        std::sort(disagreeing.begin(), disagreeing.end());
+        EXPECT_EQ(disagreeing, leftOut);
+    }
 }
 
 // A results file keeps the chosen answer's text, not its place: where the right answer's
@@ -129,16 +232,22 @@ TEST(ClassJournal, AnAnswerTheTextCannotPlaceLeavesTheCountAsItIs)
     EXPECT_EQ(row(journal, "plain").recounted, 1); // a plain question is still recounted
 }
 
+// A finished run of one question answered wrong.
+std::string wrongly(const std::string& question, const std::string& answer)
+{
+    return lines({"1", question, answer, "Количество правильных ответов", "0", "Ваша оценка", "2"});
+}
+
 TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
 {
     const auto test = threeQuestions();
     std::vector<FolderFile> files;
-    files.push_back(file("a", lines({"1", "Q2", "W2c"})));
-    files.push_back(file("b", lines({"1", "Q2", "W2b"})));
-    files.push_back(file("c", lines({"1", "Q2", ""})));
-    files.push_back(file("d", lines({"1", "Q3", "W3a"})));
-    files.push_back(file("e", lines({"1", "Q3", "W3c"})));
-    files.push_back(file("f", lines({"1", "Q3", "W3c"})));
+    files.push_back(file("a", wrongly("Q2", "W2c")));
+    files.push_back(file("b", wrongly("Q2", "W2b")));
+    files.push_back(file("c", wrongly("Q2", "")));
+    files.push_back(file("d", wrongly("Q3", "W3a")));
+    files.push_back(file("e", wrongly("Q3", "W3c")));
+    files.push_back(file("f", wrongly("Q3", "W3c")));
     const auto journal = journal::buildJournal(std::move(files), &test);
     EXPECT_EQ(journal.questions[1].commonWrong, (std::vector<std::string_view>{"W2b", "W2c", ""}));
     EXPECT_EQ(journal.questions[1].commonWrongCount, 1);
@@ -147,9 +256,19 @@ TEST(ClassJournal, WrongAnswersOfAnEqualCountAreAllListedInTheTestsOrder)
     EXPECT_TRUE(journal.questions[0].commonWrong.empty());
 }
 
+// A finished run of ten questions with the grade given: right answers enough for it (for
+// a grade outside 1 .. 5, none).
 std::string finished(const std::string& grade)
 {
-    return lines({"1", "Q2", "R2", "Количество правильных ответов", "1", "Ваша оценка", grade});
+    static const std::map<std::string, std::string> rightFor{
+        {"1", "0"}, {"2", "3"}, {"3", "5"}, {"4", "7"}, {"5", "9"}};
+    std::string bytes = lines({"10"});
+    for (int k = 1; k <= 10; ++k)
+        bytes += lines({"Q" + std::to_string(k), "A"});
+    const auto right = rightFor.find(grade);
+    return bytes
+           + lines({"Количество правильных ответов", right == rightFor.end() ? "0" : right->second,
+                    "Ваша оценка", grade});
 }
 
 FolderFile timed(const std::string& name, std::string bytes, Reading reading,
@@ -183,27 +302,26 @@ TEST(ClassJournal, EveryAttemptIsARowWithItsTimeAndState)
     using journal::RunState;
     // clang-format off
     const Case cases[] = {
-        {"Иванов.~10~", finished("4"), Reading::Closed, at, after(3725), "Иванов", 3, RunState::Finished, "1:02:05"},
+        {"Иванов.~10~", finished("4"), Reading::Closed, at, after(3725), "Иванов", 3, RunState::Finished, "1 ч 02 мин"},
         {"Иванов.~2~", lines({"2", "Q2", "W2a"}), Reading::Closed, at, after(59, 499'999'999),
-         "Иванов", 2, RunState::Interrupted, "0:59"},
-        {"Иванов.~1~", finished("3"), Reading::Closed, at, after(754), "Иванов", 1, RunState::Finished, "12:34"},
+         "Иванов", 2, RunState::Interrupted, "59 с"},
+        {"Иванов.~1~", finished("3"), Reading::Closed, at, after(754), "Иванов", 1, RunState::Finished, "12 мин 34 с"},
         {"Иванов", lines({"2", "Q2", "R2"}), Reading::BeingWritten, at, after(1), "Иванов", 4,
-         RunState::InProgress, "0:01"},
+         RunState::InProgress, "1 с"},
         // Where the file system keeps no birth time, and where the file was copied (born
         // after its last change), no time.
         {"Петров", finished("5"), Reading::Closed, std::nullopt, at, "Петров", 1, RunState::Finished, ""},
         {"Сидоров", finished("5"), Reading::Closed, after(10), at, "Сидоров", 1, RunState::Finished, ""},
         // Not a backup's number: names of their own.
-        {"Орлов.~0~", finished("5"), Reading::Closed, at, at, "Орлов.~0~", 1, RunState::Finished, "0:00"},
-        {"Орлов.~01~", finished("5"), Reading::Closed, at, at, "Орлов.~01~", 1, RunState::Finished, "0:00"},
-        {".~1~", finished("5"), Reading::Closed, at, at, ".~1~", 1, RunState::Finished, "0:00"},
+        {"Орлов.~0~", finished("5"), Reading::Closed, at, at, "Орлов.~0~", 1, RunState::Finished, "0 с"},
+        {"Орлов.~01~", finished("5"), Reading::Closed, at, at, "Орлов.~01~", 1, RunState::Finished, "0 с"},
+        {".~1~", finished("5"), Reading::Closed, at, at, ".~1~", 1, RunState::Finished, "0 с"},
     };
     // clang-format on
     std::vector<FolderFile> files;
     for (const Case& c : cases)
         files.push_back(timed(c.file, c.bytes, c.reading, c.born, c.modified));
-    const auto test = threeQuestions();
-    const auto journal = journal::buildJournal(std::move(files), &test);
+    const auto journal = journal::buildJournal(std::move(files), nullptr);
 
     ASSERT_EQ(journal.pupils.size(), std::size(cases));
     for (const Case& c : cases) {
@@ -272,9 +390,11 @@ TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
 TEST(JournalTexts, DurationsAndStates)
 {
     // clang-format off
+    // In words, never like the time of day beside it; from an hour on to the minute.
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0:00"}, {59, "0:59"}, {754, "12:34"}, {3599, "59:59"}, {3600, "1:00:00"},
-        {3725, "1:02:05"}, {40000, "11:06:40"},
+        {0, "0 с"}, {45, "45 с"}, {59, "59 с"}, {60, "1 мин 00 с"}, {65, "1 мин 05 с"},
+        {754, "12 мин 34 с"}, {3599, "59 мин 59 с"}, {3600, "1 ч 00 мин"}, {3725, "1 ч 02 мин"},
+        {3779, "1 ч 02 мин"}, {40000, "11 ч 06 мин"}, {360000, "100 ч 00 мин"},
     };
     // clang-format on
     for (const auto& [seconds, text] : cases)
@@ -587,3 +707,143 @@ TEST(JournalHtml, NamesAreIsolatedAndControlsWrittenOut)
 }
 
 } // namespace
+
+// An unfinished run's file holds the answers given so far: with the test, those right are
+// counted and shown beside how many were given; without it, or where a chosen text cannot
+// be placed, nothing is.
+TEST(ClassJournal, AnUnfinishedAttemptShowsItsRightAnswersSoFar)
+{
+    const std::vector<journal::TestQuestion> test = {{"Q1", {"R1", "W1", "W1b", "W1c"}},
+                                                     {"Q2", {"R2", "W2", "W2b", "W2c"}},
+                                                     {"Q3", {"R3", "W3", "W3b", "W3c"}},
+                                                     {"Twins", {"Yes", "No", "Yes", "No"}}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool withTest;
+        const char* correct; // the Правильных cell
+        std::optional<std::int32_t> rightByTest;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"two of three right so far", lines({"4", "Q1", "R1", "Q2", "W2", "Q3", "R3"}), true, "2 из 3", 2},
+        {"one answer, right", lines({"3", "Q2", "R2"}), true, "1 из 1", 1},
+        {"one answer, wrong", lines({"3", "Q2", "W2"}), true, "0 из 1", 0},
+        {"no answer yet", lines({"3"}), true, "", std::nullopt},
+        {"without the test", lines({"3", "Q1", "R1"}), false, "", std::nullopt},
+        {"a question not of the test", lines({"3", "Q1", "R1", "Q9", "R1"}), true, "", std::nullopt},
+        {"a right text that stands twice", lines({"3", "Q1", "R1", "Twins", "Yes"}), true, "", std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::vector<FolderFile> files;
+        files.push_back(file("pupil", c.bytes));
+        const auto journal = journal::buildJournal(std::move(files), c.withTest ? &test : nullptr);
+        ASSERT_EQ(journal.pupils.size(), 1u) << c.what;
+        const journal::PupilRow& pupil = journal.pupils[0];
+        EXPECT_EQ(pupil.state, journal::RunState::Interrupted) << c.what;
+        EXPECT_EQ(pupil.rightByTest, c.rightByTest) << c.what;
+        EXPECT_FALSE(pupil.gradeByScale.has_value()) << c.what;
+        EXPECT_EQ(journal::pupilCells(pupil)[journal::kCorrectColumn], c.correct) << c.what;
+        EXPECT_EQ(journal::pupilCells(pupil)[journal::kGradeColumn], "") << c.what;
+    }
+}
+
+// The question table counts each pupil once, by the latest finished attempt, as the mean
+// does: an earlier finished attempt and a later unfinished one count only among the
+// attempts. Every pupil's earlier attempt here is all wrong: counted, it would change every
+// figure.
+TEST(ClassJournal, QuestionFiguresCountEachPupilsLatestFinishedAttempt)
+{
+    const std::vector<journal::TestQuestion> test = {{"Q0", {"R0", "W0", "W0b", "W0c"}},
+                                                     {"Q1", {"R1", "W1", "W1b", "W1c"}},
+                                                     {"Q2", {"R2", "W2", "W2b", "W2c"}}};
+    // Five pupils' latest finished attempts, as in the item analysis's worked example: for
+    // question 0 an index of √(5/12), for question 1 of 0.
+    // clang-format off
+    const std::vector<std::vector<bool>> right = {
+        {true, true, true}, {true, true, false}, {false, true, false}, {false, false, false}, {true, false, true}};
+    // clang-format on
+    const auto attempt = [&](const std::vector<bool>& rights, bool finished) {
+        std::vector<std::string> texts{"3"};
+        int count = 0;
+        for (std::size_t q = 0; q < rights.size(); ++q) {
+            texts.push_back("Q" + std::to_string(q));
+            texts.push_back((rights[q] ? "R" : "W") + std::to_string(q));
+            count += rights[q] ? 1 : 0;
+        }
+        if (finished) {
+            texts.insert(texts.end(), {"Количество правильных ответов", std::to_string(count), "Ваша оценка",
+                                       std::to_string(quiz::gradeFor(3, count))});
+        }
+        std::string bytes;
+        for (const std::string& text : texts)
+            bytes += cp1251(text) + "\r\n";
+        return bytes;
+    };
+    const std::vector<bool> allWrong(3, false);
+    std::vector<FolderFile> files;
+    for (std::size_t p = 0; p < right.size(); ++p) {
+        const std::string name = "pupil " + std::to_string(p);
+        if (p % 2 == 0) { // an earlier attempt, then the one that counts
+            files.push_back(file(name + ".~1~", attempt(allWrong, true)));
+            files.push_back(file(name, attempt(right[p], true)));
+        } else { // the one that counts, then a retake left half-way
+            files.push_back(file(name + ".~1~", attempt(right[p], true)));
+            files.push_back(file(name, attempt(allWrong, false)));
+        }
+    }
+    files.push_back(file("never finished", attempt(allWrong, false)));
+    const auto journal = journal::buildJournal(std::move(files), &test);
+
+    ASSERT_EQ(journal.questions.size(), 3u);
+    const int expectedRight[] = {3, 3, 2};
+    for (std::size_t q = 0; q < 3; ++q) {
+        EXPECT_EQ(journal.questions[q].asked, 5) << q;
+        EXPECT_EQ(journal.questions[q].right, expectedRight[q]) << q;
+        EXPECT_EQ(journal.questions[q].attempts, 11) << q;
+        EXPECT_EQ(journal.questions[q].commonWrongCount, 5 - expectedRight[q]) << q;
+    }
+    ASSERT_TRUE(journal.questions[0].discrimination.has_value());
+    EXPECT_NEAR(*journal.questions[0].discrimination, std::sqrt(5.0 / 12.0), 1e-12);
+    ASSERT_TRUE(journal.questions[1].discrimination.has_value());
+    EXPECT_NEAR(*journal.questions[1].discrimination, 0.0, 1e-12);
+    EXPECT_EQ(journal.questions[1].checkReasons(),
+              std::vector<journal::CheckReason>{journal::CheckReason::WeakDiscrimination});
+}
+
+// The flag on the page and in the workbook says why, and waits for five pupils as the index
+// does: with four, all right is no reason yet.
+TEST(JournalHtml, AQuestionsFlagSaysWhyFromFivePupilsOn)
+{
+    const auto test = threeQuestions();
+    struct Case {
+        int pupils;
+        const char* answer; // every pupil's to Q2
+        const char* flag;   // on the question's row; empty: none
+    };
+    const Case cases[] = {
+        {4, "R2", ""},
+        {5, "R2", "проверьте вопрос</span> <span class=\"why\">— все ответили верно</span>"},
+        {4, "W2a", ""},
+        {6, "W2a", "проверьте вопрос</span> <span class=\"why\">— никто не ответил верно</span>"},
+    };
+    for (const Case& c : cases) {
+        std::vector<FolderFile> files;
+        files.reserve(static_cast<std::size_t>(c.pupils));
+        for (int p = 0; p < c.pupils; ++p)
+            files.push_back(file("pupil " + std::to_string(p),
+                                 lines({"1", "Q2", c.answer, "Количество правильных ответов",
+                                        std::string(c.answer) == "R2" ? "1" : "0", "Ваша оценка", "3"})));
+        const auto journal = journal::buildJournal(std::move(files), &test);
+        const std::string html = journal::journalHtml(journal, {"/f", "t.txt", "01.01.2026 10:00", ""});
+        const std::size_t row = html.find("<td>Q2");
+        ASSERT_NE(row, std::string::npos);
+        const std::string cell = html.substr(row, html.find("</td>", row) - row);
+        if (*c.flag == '\0')
+            EXPECT_EQ(cell, "<td>Q2") << c.pupils << " " << c.answer;
+        else
+            EXPECT_EQ(cell, std::string("<td>Q2 <span class=\"flag\">") + c.flag)
+                << c.pupils << " " << c.answer;
+    }
+}

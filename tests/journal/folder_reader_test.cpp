@@ -1,5 +1,6 @@
 #include "journal/FolderReader.h"
 
+#include "quiz/core/Limits.h"
 #include "tests/support/Files.h"
 #include "tests/support/TimeLimits.h"
 
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -49,6 +52,31 @@ const journal::FolderFile& named(const std::vector<journal::FolderFile>& files, 
     return *found;
 }
 
+// The files kept as results.
+std::vector<journal::FolderFile> kept(const std::vector<journal::FolderFile>& files)
+{
+    std::vector<journal::FolderFile> results;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(results),
+                 [](const auto& file) { return file.unreadable.empty(); });
+    return results;
+}
+
+// `count` empty lines, each ended as a results file's are.
+std::string blankLines(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "\r\n";
+    return text;
+}
+
+// A closed results file of one question, its answer as long as makes `size` bytes.
+std::string resultsOfSize(std::size_t size)
+{
+    const std::string start = "1\r\nQ\r\n";
+    return start + std::string(size - start.size() - 2, 'a') + "\r\n";
+}
+
 TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
 {
     TempDir dir;
@@ -56,7 +84,7 @@ TEST(FolderReader, AFileHeldForWritingIsBeingWritten)
     writeBytes(dir.file("closed"), "2\r\nQ1\r\n");
     const WriteLock lock(dir.file("writing"));
 
-    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    const auto files = journal::readFolder(dir.path().string(), {}, {}).files;
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(named(files, "writing").reading, Reading::BeingWritten);
     EXPECT_EQ(named(files, "writing").bytes, "2\r\nQ1\r\n");
@@ -74,7 +102,7 @@ TEST(FolderReader, AFileReadCarriesItsOwner)
     constexpr uid_t kOther = 4'000'000'123;
     const bool givenAway = ::chown(dir.file("given").c_str(), kOther, static_cast<gid_t>(-1)) == 0;
 
-    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    const auto files = journal::readFolder(dir.path().string(), {}, {}).files;
     EXPECT_EQ(named(files, "own").owner, ::geteuid());
     EXPECT_EQ(named(files, "given").owner, givenAway ? kOther : ::geteuid());
     EXPECT_FALSE(named(files, "link").owner.has_value());
@@ -148,7 +176,7 @@ TEST(FolderReader, AReadLockIsNoWriter)
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-    EXPECT_EQ(named(journal::readFolder(dir.path().string(), {}, {}), "test").reading, Reading::Closed);
+    EXPECT_EQ(named(journal::readFolder(dir.path().string(), {}, {}).files, "test").reading, Reading::Closed);
     ::close(fd);
 }
 
@@ -162,7 +190,7 @@ TEST(FolderReader, OtherThanRegularFilesComeBackUnreadWithoutBlocking)
     const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("modified").c_str(), times, 0), 0);
 
-    const auto files = journal::readFolder(dir.path().string(), {"left out"}, {});
+    const auto files = journal::readFolder(dir.path().string(), {"left out"}, {}).files;
     ASSERT_EQ(files.size(), 3u);
     EXPECT_FALSE(named(files, "fifo").unreadable.empty());
     EXPECT_EQ(named(files, "subfolder").unreadable, "это папка");
@@ -188,7 +216,7 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
     };
     sparse("64 GiB", off_t(64) << 30);
     sparse("one byte too many", off_t(journal::kMaxResultsFileSize) + 1);
-    sparse("largest read", off_t(journal::kMaxResultsFileSize));
+    writeBytes(dir.file("largest read"), resultsOfSize(journal::kMaxResultsFileSize));
     // No driver answers to this device: opening it would fail with its own error.
     const bool device = ::geteuid() == 0
                         && ::mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0;
@@ -196,7 +224,7 @@ TEST(FolderReader, WhatIsNotAResultsFileIsNeverFollowedOpenedOrReadWhole)
     // Nothing waited for (a wall-clock limit, scaled), nothing read of the holes (CPU time).
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = testing_support::processCpuSeconds();
-    const auto files = journal::readFolder(dir.path().string(), {}, {});
+    const auto files = journal::readFolder(dir.path().string(), {}, {}).files;
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(testing_support::scaledMs(1000)));
     EXPECT_LT(testing_support::processCpuSeconds() - cpuStart, testing_support::cpuSecondsLimit(1.0));
@@ -238,52 +266,112 @@ TEST(FolderReader, AFileGrowingWhileReadIsReadNoFurtherThanItsSize)
     grower.join();
 }
 
-// Past kMaxFolderBytes read the rest is not, however many large files there are.
-TEST(FolderReader, TheBytesReadFromAFolderAreBounded)
+// What the results files kept from a folder count, bytes and lines (kLineCost each).
+std::size_t keptCost(const std::vector<journal::FolderFile>& files)
 {
-    TempDir dir;
-    const std::size_t files = journal::kMaxFolderBytes / journal::kMaxResultsFileSize + 3;
-    for (std::size_t i = 0; i < files; ++i) {
-        writeBytes(dir.file(std::to_string(i)), "");
-        ASSERT_EQ(::truncate(dir.file(std::to_string(i)).c_str(), off_t(journal::kMaxResultsFileSize)), 0);
-    }
-    std::size_t read = 0, unread = 0;
-    for (const journal::FolderFile& file : journal::readFolder(dir.path().string(), {}, {})) {
-        read += file.bytes.size();
-        unread += file.unreadable.empty() ? 0 : 1;
-    }
-    EXPECT_EQ(read, journal::kMaxFolderBytes);
-    EXPECT_EQ(unread, 3u);
+    std::size_t cost = 0;
+    for (const journal::FolderFile& file : files)
+        cost += file.bytes.size()
+                + journal::kLineCost
+                      * static_cast<std::size_t>(std::count(file.bytes.begin(), file.bytes.end(), '\n'));
+    return cost;
 }
 
-// Many small files of short lines: each line counts as kLineCost bytes more, so fewer of
-// them are read than their bytes alone would allow.
-TEST(FolderReader, TheLinesReadFromAFolderAreBoundedToo)
+// Past kMaxFolderBytes kept the rest is not, however many large results files there are.
+TEST(FolderReader, TheBytesKeptFromAFolderAreBounded)
 {
     TempDir dir;
-    const std::string lines = [] {
-        std::string text;
-        for (int i = 0; i < 2048; ++i)
-            text += "\r\n";
-        return text;
-    }();
-    const std::size_t cost = lines.size() + 2048 * journal::kLineCost;
-    // The last file is read while what was read before leaves room for its bytes.
-    const std::size_t fit = (journal::kMaxFolderBytes - lines.size()) / cost + 1;
+    const std::string results = resultsOfSize(journal::kMaxResultsFileSize);
+    const std::size_t fit = journal::kMaxFolderBytes / (results.size() + 3 * journal::kLineCost);
+    for (std::size_t i = 0; i < fit + 3; ++i)
+        writeBytes(dir.file(std::to_string(i)), results);
+    const auto files = journal::readFolder(dir.path().string(), {}, {}).files;
+    EXPECT_EQ(kept(files).size(), fit);
+    EXPECT_LE(keptCost(files), journal::kMaxFolderBytes);
+    // The first by name are kept, whatever order the folder lists them in.
+    for (std::size_t i = 0; i < fit + 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(named(files, std::to_string(i)).unreadable.empty(), i < fit);
+    }
+}
+
+// Many small results files of short lines: each line counts as kLineCost bytes more, so
+// fewer of them are kept than their bytes alone would allow.
+TEST(FolderReader, TheLinesKeptFromAFolderAreBoundedToo)
+{
+    TempDir dir;
+    std::string lines = std::to_string(quiz::kMaxQuestions) + "\r\n";
+    for (int i = 0; i < 2 * quiz::kMaxQuestions; ++i)
+        lines += "\r\n";
+    const std::size_t cost = lines.size() + (1 + 2 * quiz::kMaxQuestions) * journal::kLineCost;
+    const std::size_t fit = journal::kMaxFolderBytes / cost;
     for (std::size_t i = 0; i < fit + 10; ++i)
         writeBytes(dir.file(std::to_string(i)), lines);
-    std::size_t read = 0;
-    for (const journal::FolderFile& file : journal::readFolder(dir.path().string(), {}, {}))
-        read += file.unreadable.empty() ? 1 : 0;
-    EXPECT_EQ(read, fit);
+    EXPECT_EQ(kept(journal::readFolder(dir.path().string(), {}, {}).files).size(), fit);
 }
 
-TEST(FolderReader, AFolderOfTooManyNamesIsRefused)
+// Files that are not results, however large or many their lines, leave the limit to those
+// that are: each is read no further than a results file can go, and dropped.
+TEST(FolderReader, FilesThatAreNotResultsNeverCrowdOutThoseThatAre)
 {
     TempDir dir;
-    for (std::size_t i = 0; i <= journal::kMaxFolderEntries; ++i)
-        ::close(::open(dir.file(std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644));
-    EXPECT_THROW(journal::readFolder(dir.path().string(), {}, {}), journal::TooManyFiles);
+    const std::string results = resultsOfSize(journal::kMaxResultsFileSize);
+    const std::size_t fit = journal::kMaxFolderBytes / (results.size() + 3 * journal::kLineCost);
+    // Named to come first, and to come first in no particular listing either.
+    for (int i = 0; i < 20; ++i)
+        writeBytes(dir.file("0 blank lines " + std::to_string(i)), blankLines(std::size_t(1) << 19));
+    for (int i = 0; i < 5; ++i)
+        writeBytes(dir.file("0 not results " + std::to_string(i)),
+                   std::string(journal::kMaxResultsFileSize, 'x'));
+    for (std::size_t i = 0; i < fit; ++i)
+        writeBytes(dir.file("pupil " + std::to_string(i)), results);
+    const auto files = journal::readFolder(dir.path().string(), {}, {}).files;
+    EXPECT_EQ(kept(files).size(), fit);
+    for (const journal::FolderFile& file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(file.unreadable.empty(), file.name.starts_with("pupil "));
+    }
+    EXPECT_NE(named(files, "0 blank lines 0").unreadable.find("больше 205 строк"), std::string::npos);
+}
+
+TEST(FolderReader, ReadingStopsAtTheLineEndPastTheMostAResultsFileHolds)
+{
+    TempDir dir;
+    const std::size_t most = journal::kMaxResultsLines;
+    writeBytes(dir.file("blank lines"), std::string(std::size_t(1) << 20, '\n'));
+    writeBytes(dir.file("most lines"), std::string(most, '\n'));
+    for (const auto& [name, size] : {std::pair{"blank lines", most + 1}, std::pair{"most lines", most}}) {
+        SCOPED_TRACE(name);
+        const int fd = ::open(dir.file(name).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(journal::readOpenFile(fd, name).bytes.size(), size);
+        ::close(fd);
+    }
+}
+
+// The first kMaxFolderEntries results names by their bytes are read; the rest are passed
+// over, named as far as kMaxNamedSkips, then counted; so are hidden files, however many.
+TEST(FolderReader, AFolderOfTooManyNamesIsReadAsFarAsTheFirstByName)
+{
+    TempDir dir;
+    char name[16];
+    for (std::size_t i = 0; i <= journal::kMaxFolderEntries; ++i) {
+        std::snprintf(name, sizeof name, "%06zu", i);
+        writeBytes(dir.file(name), "0\r\n");
+        std::snprintf(name, sizeof name, ".%06zu", i);
+        ::close(::open(dir.file(name).c_str(), O_WRONLY | O_CREAT, 0644));
+    }
+    const auto contents = journal::readFolder(dir.path().string(), {}, {});
+    EXPECT_EQ(kept(contents.files).size(), journal::kMaxFolderEntries);
+    std::snprintf(name, sizeof name, "%06zu", journal::kMaxFolderEntries);
+    EXPECT_NE(named(contents.files, name).unreadable.find("прочитаны первые по имени"), std::string::npos);
+    EXPECT_EQ(contents.files.size(), journal::kMaxFolderEntries + journal::kMaxNamedSkips);
+    std::size_t unnamed = 0;
+    for (const journal::SkipCount& count : contents.unnamed) {
+        EXPECT_NE(count.why.find("начинается с точки"), std::string::npos);
+        unnamed += count.files;
+    }
+    EXPECT_EQ(unnamed, journal::kMaxFolderEntries + 2 - journal::kMaxNamedSkips);
 }
 
 TEST(FolderReader, ProgressCountsEveryFile)

@@ -73,3 +73,64 @@ TEST(ItemAnalysis, NothingWhereTheFigureWouldSayNothing)
 }
 
 } // namespace
+
+namespace {
+
+using journal::CheckReason;
+
+// Each reason judged on the figure as it is shown: a whole per cent, an index to hundredths.
+TEST(ItemAnalysis, AQuestionIsFlaggedWithItsReasonsFromFiveAttemptsOn)
+{
+    struct Case {
+        int asked;
+        int right;
+        std::optional<double> discrimination;
+        std::vector<CheckReason> reasons;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {4, 4, std::nullopt, {}},                // too few to tell
+        {4, 0, -0.5, {}},
+        {0, 0, std::nullopt, {}},
+        {5, 5, std::nullopt, {CheckReason::AllRight}},
+        {6, 0, std::nullopt, {CheckReason::NoneRight}},
+        {10, 1, 0.5, {CheckReason::Hard}},
+        {21, 4, 0.3, {CheckReason::Hard}},        // 19 %
+        {20, 4, 0.3, {}},                         // 20 %
+        {10, 9, 0.3, {}},                         // 90 %
+        {21, 19, 0.3, {}},                        // 90.5 %, shown as 90 %
+        {11, 10, 0.3, {CheckReason::Easy}},       // 91 %
+        {10, 5, -0.36, {CheckReason::NegativeDiscrimination}},
+        {10, 5, -0.004, {CheckReason::WeakDiscrimination}}, // shown as 0,00
+        {10, 5, 0.0, {CheckReason::WeakDiscrimination}},
+        {10, 5, 0.19, {CheckReason::WeakDiscrimination}},
+        {10, 5, 0.196, {}},                       // shown as 0,20
+        {10, 5, 0.8, {}},
+        {10, 5, std::nullopt, {}},
+        {10, 1, -0.2, {CheckReason::Hard, CheckReason::NegativeDiscrimination}},
+        {12, 11, 0.1, {CheckReason::Easy, CheckReason::WeakDiscrimination}},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(journal::checkReasons(c.asked, c.right, c.discrimination), c.reasons)
+            << c.asked << " " << c.right << " " << c.discrimination.value_or(99);
+}
+
+TEST(ItemAnalysis, TheReasonsInWords)
+{
+    // clang-format off
+    const std::pair<std::vector<CheckReason>, const char*> cases[] = {
+        {{CheckReason::AllRight}, "все ответили верно"},
+        {{CheckReason::NoneRight}, "никто не ответил верно"},
+        {{CheckReason::Hard, CheckReason::NegativeDiscrimination},
+         "верно ответили меньше 20\u00A0%; различение отрицательное: сильные ученики ошибаются чаще слабых"},
+        {{CheckReason::Easy, CheckReason::WeakDiscrimination},
+         "верно ответили больше 90\u00A0%; различение слабое: вопрос почти не отличает сильных учеников от слабых"},
+        {{}, ""},
+    };
+    // clang-format on
+    for (const auto& [reasons, text] : cases)
+        EXPECT_EQ(journal::checkReasonsText(reasons), text);
+}
+
+} // namespace

@@ -15,7 +15,7 @@ using testing_support::TestFile;
 
 journal::FolderFile readPupil(const QuizDriver& quiz)
 {
-    const auto files = journal::readFolder(quiz.dir.path().string(), {"test.txt"}, {});
+    const auto files = journal::readFolder(quiz.dir.path().string(), {"test.txt"}, {}).files;
     if (files.size() != 1)
         throw std::runtime_error("one results file expected");
     return files[0];

@@ -96,7 +96,8 @@ class HostileNames(unittest.TestCase):
         cls.base = os.path.join(cls.tmp.name, "журнал")
         run = progress.run([ARGS.program, "--journal", folder, "--test", test, "--output", cls.base],
                            capture_output=True, env=dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8"))
-        assert run.returncode == 0, run.stderr.decode()
+        # 3: the journal is made, a file (the notes) skipped.
+        assert run.returncode == 3, run.stderr.decode()
 
     @classmethod
     def tearDownClass(cls):

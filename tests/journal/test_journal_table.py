@@ -53,32 +53,43 @@ CHANGED = "2026-01-01 10:00"
 ACCOUNT = pwd.getpwuid(os.geteuid()).pw_name
 
 # Each fixture: file name -> bytes, seconds from the file's birth to its last change (None:
-# changed before it was born, as a copied file is), and the row expected for it (None: skipped).
+# changed before it was born, as a copied file is), and the row expected for it with the test
+# (None: skipped).
 FIXTURES = {
     "Иванов Иван": (results([(Q1, "Москва"), (Q2, "Байкал")], (2, 5)), 754,
-                    ["Иванов Иван", "2", "2", "5", "да", None, "3", "12:34", "завершён"]),
+                    ["Иванов Иван", "2", "2", "5", "да", None, "3", "12 мин 34 с", "завершён"]),
     # Earlier attempts kept as numbered backups: ~2~ before ~10~, NAME itself the latest.
     "Иванов Иван.~10~": (results([(Q1, "Казань"), (Q2, "Байкал")], (1, 3)), 3725,
-                         ["Иванов Иван", "2", "1", "3", "да", None, "2", "1:02:05", "завершён"]),
-    "Иванов Иван.~2~": (results([(Q1, "Омск")], asked=2), 5,
-                        ["Иванов Иван", "2", "", "", "нет", None, "1", "0:05", "прерван"]),
+                         ["Иванов Иван", "2", "1", "3", "да", None, "2", "1 ч 02 мин", "завершён"]),
+    # Left before its summary: its right answers so far, by the test.
+    "Иванов Иван.~2~": (results([(Q1, "Москва"), (Q2, "Ладожское озеро")], asked=2), 5,
+                        ["Иванов Иван", "2", "1 из 2", "", "нет", None, "1", "5 с", "прерван"]),
     # Not a backup's number: a pupil of its own.
     "Иванов Иван.~01~": (results([(Q1, "Москва")], (1, 3), asked=1), None,
-                         ["Иванов Иван.~01~", "1", "1", "3", "да", CHANGED, "1", "", "завершён"]),
+                         ["Иванов Иван.~01~", "1", "1", "3", "да", CHANGED, "1", "",
+                          "завершён; не совпадает с тестом: в файле 1 вопрос, а тест задаёт 2"]),
     "Петров, \"Пётр\" Смит": (results([(Q1, "Казань"), (Q3, "Северный Ледовитый")], (1, 3)), None,
                                ["Петров, \"Пётр\" Смит", "2", "1", "3", "да", CHANGED, "1", "", "завершён"]),
-    "Сидорова": (results([(Q2, "Онежское озеро")], asked=3), None,
-                 ["Сидорова", "3", "", "", "нет", CHANGED, "1", "", "прерван"]),
+    # Left after one of the two questions the test asks: not marked for its count.
+    "Сидорова": (results([(Q2, "Онежское озеро")], asked=2), None,
+                 ["Сидорова", "2", "0 из 1", "", "нет", CHANGED, "1", "", "прерван"]),
     "Алексеев": (cp1251_lines(["0", COUNT, "0", GRADE, "1"]), None,
-                 ["Алексеев", "0", "0", "1", "да", CHANGED, "1", "", "завершён"]),
+                 ["Алексеев", "0", "0", "1", "да", CHANGED, "1", "",
+                  "завершён; не совпадает с тестом: в файле 0 вопросов, а тест задаёт 2"]),
     "Борисов": (results([(Q1, "Омск"), (Q3, "Тихий")], (2, 5)), None,
-                ["Борисов", "2", "2 (по тесту: 0)", "5 (по тесту: 1)", "да", CHANGED, "1", "", "завершён"]),
+                ["Борисов", "2", "2 (по тесту: 0)", "5 (по тесту: 1)", "да", CHANGED, "1", "",
+                 "завершён; не совпадает с тестом: оценка 5, а за 0 правильных ответов из 2 ставится 1"]),
     "Григорьев": (results([("Сколько будет 2 + 2?", "4")], (1, 3)), None,
-                  ["Григорьев", "1", "1", "3", "да", CHANGED, "1", "", "завершён"]),
+                  ["Григорьев", "1", "1", "3", "да", CHANGED, "1", "", "завершён; не совпадает с тестом: "
+                   "в файле вопросы не из этого теста; в файле 1 вопрос, а тест задаёт 2"]),
     "notes.txt": ("Список класса\n".encode("utf-8"), None, None),
 }
 
 LOCKED = "Дмитриев"
+
+# The journal's status when it is written without some of the folder's files (here
+# notes.txt and the test, which lie among the results).
+SOME_SKIPPED = 3
 
 
 def birth_ns(path):
@@ -145,7 +156,7 @@ class JournalTable(unittest.TestCase):
 
     def test_csv_cell_by_cell(self):
         run = self.journal("--test", self.test)
-        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        self.assertEqual(run.returncode, SOME_SKIPPED, run.stderr.decode())
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         self.assertEqual(rows[0], HEADER)
         expected = self.expected
@@ -163,6 +174,9 @@ class JournalTable(unittest.TestCase):
         self.assertTrue(any("notes.txt" in line for line in skipped))
         self.assertTrue(any("geografiya.txt: пропущен: это файл теста" in line for line in skipped))
         self.assertIn("Григорьев: вопросы не из теста", stderr)
+        # The last line: how many were passed over, and why.
+        self.assertEqual(stderr.splitlines()[-1],
+                         "znanimetr: Пропущено 2 файла: 1 — не похож на файл результатов; 1 — это файл теста.")
 
         # One line a file written, with its full path.
         written = run.stdout.decode().splitlines()
@@ -174,21 +188,28 @@ class JournalTable(unittest.TestCase):
 
     def test_page_marks_and_question_table(self):
         run = self.journal("--test", self.test, "--output", os.path.join(self.tmp.name, "отчёт"))
-        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        self.assertEqual(run.returncode, SOME_SKIPPED, run.stderr.decode())
         self.assertFalse(os.path.exists(os.path.join(self.here, "journal.csv")))
         self.assertFalse(os.path.exists(os.path.join(self.folder, "journal.csv")))
         with open(os.path.join(self.tmp.name, "отчёт.html"), encoding="utf-8") as page:
             html = page.read()
-        self.assertEqual(html.count('<tr class="edited">'), 1)
+        # Борисов edited by hand; Иванов Иван.~01~, Алексеев and Григорьев not of this test.
+        self.assertEqual(html.count('<tr class="edited">'), 4)
         self.assertIn("Не учтены в таблице вопросов", html)
         self.assertIn("Григорьев", html)
-        # Q1 asked of Иванов, Петров and Борисов, right once; Казань and Омск once each.
-        # The latest finished attempt of each: 1, 5, 3, 5, 3, 3.
-        self.assertIn("Средняя оценка: <b>3,33</b>", html)
-        # Q1 asked of Иванов (three times), Петров, Борисов and Иванов Иван.~01~; right twice;
-        # Казань twice, Омск twice: both listed.
-        self.assertIn("Столица России —</td><td class=\"number\">6</td><td class=\"number\">33&nbsp;%"
-                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый:&nbsp;2)</td>", html)
+        # The latest finished attempt of each that agrees with the test: Иванов Иван's 5 and
+        # Петров's 3; the others are named under the mean.
+        self.assertIn("Средняя оценка: <b>4,00</b>", html)
+        self.assertIn("<bdi>Алексеев</bdi> (оценка 1), <bdi>Борисов</bdi> (оценка 5), <bdi>Григорьев</bdi> "
+                      "(оценка 3), <bdi>Иванов Иван.~01~</bdi> (оценка 3).", html)
+        self.assertIn("<span class=\"skip-count\">Пропущено 2 файла: ", html)
+        # Q1 in the pupils' latest finished attempts: Иванов Иван's (right), Иванов Иван.~01~'s
+        # (right), Петров's (Казань) and Борисов's (Омск), both listed; in six attempts in all,
+        # Иванов Иван's earlier two among them. Four pupils: no flag yet.
+        self.assertIn("Столица России —</td><td class=\"number\">4</td><td class=\"number\">50&nbsp;%"
+                      "</td><td class=\"number\">—</td><td>«Казань»; «Омск» (каждый:&nbsp;1)</td>"
+                      "<td class=\"number\">6</td>", html)
+        self.assertNotIn("проверьте вопрос</span>", html)
         self.assertNotIn("<script", html)
 
     def test_a_file_held_for_writing_is_unfinished(self):
@@ -204,7 +225,7 @@ class JournalTable(unittest.TestCase):
             run = self.journal()
         finally:
             os.close(fd)
-        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        self.assertEqual(run.returncode, SOME_SKIPPED, run.stderr.decode())
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         row = next(row for row in rows if row[0] == LOCKED)
         self.assertEqual(row, [LOCKED, "2", "", "", "нет", CHANGED, "1", "", "идёт", ACCOUNT])
@@ -225,7 +246,7 @@ class JournalTable(unittest.TestCase):
         for name, uid in owners.items():
             os.chown(os.path.join(self.folder, name), uid, -1)
         run = self.journal()
-        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        self.assertEqual(run.returncode, SOME_SKIPPED, run.stderr.decode())
         rows = self.read_csv(os.path.join(self.here, "journal.csv"))
         accounts = {(row[0], row[6]): row[9] for row in rows[1:]}
         self.assertEqual(accounts[("Иванов Иван", "3")], "nobody")
@@ -262,7 +283,56 @@ class JournalTable(unittest.TestCase):
         self.assertEqual(len(rows), 2)
         self.assertEqual(rows[1][0], "Иванов Иван")
         self.assertEqual(rows[1][7:], ["", "завершён", ACCOUNT])
-        self.assertEqual(next(row for row in self.expected if row[6] == "3")[7], "12:34")
+        self.assertEqual(next(row for row in self.expected if row[6] == "3")[7], "12 мин 34 с")
+
+    def test_forged_files_are_marked_and_left_out_of_the_mean(self):
+        # A test of four questions that asks three; the folder holds its results alone.
+        test = os.path.join(self.tmp.name, "forged-test.txt")
+        extra = ("Самая длинная река России —", ["Лена", "Волга", "Обь", "Енисей"])
+        lines = [str(len(TEST) + 1), "3"]
+        for question, answers in TEST + [extra]:
+            lines += [question] + answers
+        with open(test, "wb") as out:
+            out.write(cp1251_lines(lines))
+        folder = os.path.join(self.tmp.name, "подделки")
+        os.mkdir(folder)
+        mark = "не совпадает с тестом: "
+        # Each: name, bytes, the state cell with the test, and without it.
+        cases = [
+            ("Честный", results([(Q1, "Москва"), (Q2, "Байкал"), (Q3, "Тихий")], (2, 3)), "завершён", "завершён"),
+            ("Бросивший", results([(Q2, "Байкал")], asked=3), "прерван", "прерван"),
+            ("Выдумщик", results([("Столица Франции —", "Париж"), ("2 + 2 =", "4"), ("Цвет неба —", "синий")],
+                                 (3, 5)),
+             "завершён; " + mark + "в файле вопросы не из этого теста", "завершён"),
+            ("Два вопроса", results([(Q1, "Москва"), (Q2, "Байкал")], (2, 5)),
+             "завершён; " + mark + "в файле 2 вопроса, а тест задаёт 3", "завершён"),
+            ("Трижды", results([(Q1, "Москва")] * 3, (3, 5)),
+             "завершён; " + mark + f"вопрос «{Q1}» задан 3 раза", "завершён"),
+            ("Оценка", results([(Q1, "Омск"), (Q2, "Байкал"), (Q3, "Тихий")], (1, 5)),
+             "завершён; " + mark + "оценка 5, а за 1 правильный ответ из 3 ставится 1",
+             "завершён; не совпадает со шкалой: оценка 5, а за 1 правильный ответ из 3 ставится 1"),
+        ]
+        for name, data, _, _ in cases:
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+        for with_test, state_column, mean in ((True, 2, "3,00"), (False, 3, "4,50")):
+            with self.subTest(with_test=with_test):
+                output = os.path.join(self.tmp.name, "подделки-журнал")
+                run = progress.run([ARGS.program, "--journal", folder, *(["--test", test] if with_test else []),
+                                    "--output", output], capture_output=True, env=self.env, cwd=self.here)
+                # Nothing passed over: the status is 0 and no line says otherwise.
+                self.assertEqual(run.returncode, 0, run.stderr.decode())
+                self.assertNotIn("Пропущен", run.stderr.decode())
+                states = {row[0]: row[8] for row in self.read_csv(output + ".csv")[1:]}
+                self.assertEqual(states, {case[0]: case[state_column] for case in cases})
+                with open(output + ".html", encoding="utf-8") as page:
+                    html = page.read()
+                # With the test only Честный's 3 counts; without it, the forged 5s count too.
+                self.assertIn(f"Средняя оценка: <b>{mean}</b>", html)
+                for name, _, with_mark, without_mark in cases:
+                    shown = with_mark if with_test else without_mark
+                    if mark in shown or "шкалой" in shown:
+                        self.assertIn(f"<bdi>{name}</bdi> (оценка ", html.split("Не учтены в средней и в диаграмме (файл не совпадает")[-1].split("</p>")[0])
 
     def test_wrong_command_lines_and_missing_things(self):
         # A test the quiz refuses (one question, five asked), and a good test under a name

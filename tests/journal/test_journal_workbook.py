@@ -6,6 +6,8 @@ import argparse
 import csv
 import datetime
 import glob
+import html
+import math
 import os
 import random
 import re
@@ -19,7 +21,7 @@ import openpyxl
 
 import progress
 
-from test_journal_table import COUNT, FIXTURES, GRADE, HEADER, TEST, cp1251_lines, results, write_fixtures
+from test_journal_table import COUNT, FIXTURES, GRADE, HEADER, SOME_SKIPPED, TEST, cp1251_lines, results, write_fixtures
 
 ARGS = None
 
@@ -58,7 +60,8 @@ def run_journal(folder, test, output):
     env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
     run = progress.run([ARGS.program, "--journal", folder, "--test", test, "--output", output],
                        capture_output=True, env=env)
-    assert run.returncode == 0, run.stderr.decode()
+    # The test, in the folder, is passed over: the status says so.
+    assert run.returncode == SOME_SKIPPED, run.stderr.decode()
 
 
 def convert_with_libreoffice(workbook, folder):
@@ -81,38 +84,90 @@ def convert_with_libreoffice(workbook, folder):
 
 
 # A class for the figures: each pupil answers four of six questions, right with a chance that
-# grows with the pupil's strength; everyone finishes.
+# grows with the pupil's strength; everyone finishes. Some pupils have an earlier finished
+# attempt, some a retake left half-way: only each pupil's latest finished one is in the
+# figures, every attempt in «Попыток».
 ANALYSIS_TEST = [(f"Вопрос {k}: сколько будет {k} + {k}?", [str(2 * k), str(2 * k + 1), str(k), "0"])
                  for k in range(1, 7)]
 
 
 def write_analysis_class(folder):
+    """The test's path, each pupil's latest finished attempt as (question, right) pairs, and
+    how many attempts of every kind asked each question."""
     chance = random.Random(20261224)
     attempts = []
-    for pupil in range(14):
-        strength = pupil / 13
+    every = [0] * len(ANALYSIS_TEST)
+
+    def attempt(strength):
         asked = chance.sample(range(6), 4)
-        scored = []
-        pairs = []
+        scored, pairs = [], []
         for question in asked:
             text, answers = ANALYSIS_TEST[question]
             right = chance.random() < 0.15 + 0.8 * strength * (0.4 + question / 6)
             pairs.append((text, answers[0] if right else answers[1 + chance.randrange(3)]))
             scored.append((question, right))
+        return scored, pairs
+
+    texts = [text for text, _ in ANALYSIS_TEST]
+
+    def write(name, pairs, summary=None):
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(results(pairs, summary, asked=4))
+        for text, _ in pairs:
+            every[texts.index(text)] += 1
+
+    for pupil in range(14):
+        name = f"Ученик {pupil + 1:02}"
+        scored, pairs = attempt(pupil / 13)
         count = sum(right for _, right in scored)
-        with open(os.path.join(folder, f"Ученик {pupil + 1:02}"), "wb") as out:
-            out.write(results(pairs, (count, 3)))
+        if pupil % 3 == 1:  # the one that counts, then a retake left half-way
+            write(name + ".~1~", pairs, (count, 3))
+            write(name, attempt(1.0)[1][:2])
+        else:
+            if pupil % 3 == 2:  # an earlier finished attempt, all its answers wrong
+                earlier = chance.sample(range(6), 4)
+                write(name + ".~1~", [(ANALYSIS_TEST[q][0], ANALYSIS_TEST[q][1][1]) for q in earlier], (0, 2))
+            write(name, pairs, (count, 3))
         attempts.append(scored)
-    # An unfinished file: never in the figures.
-    with open(os.path.join(folder, "Ушедший"), "wb") as out:
-        out.write(results([(ANALYSIS_TEST[0][0], ANALYSIS_TEST[0][1][1])], asked=4))
+    # An unfinished file: only among the attempts.
+    write("Ушедший", [(ANALYSIS_TEST[0][0], ANALYSIS_TEST[0][1][1])])
     path = os.path.join(folder, "analysis-test.txt")
     lines = ["6", "4"]
     for text, answers in ANALYSIS_TEST:
         lines += [text] + answers
     with open(path, "wb") as out:
         out.write(cp1251_lines(lines))
-    return path, attempts
+    return path, attempts, every
+
+
+def shown(value, places):
+    """`value` rounded as the journal shows it, halves away from zero: to whole per cent (0)
+    or to hundredths (2)."""
+    scaled = value * 10**places
+    return math.copysign(math.floor(abs(scaled) + 0.5), scaled)
+
+
+def expected_reasons(asked, right, discrimination):
+    """Why a question is flagged, by the rules the page states."""
+    if asked < 5:
+        return []
+    reasons = []
+    percent = shown(right / asked, 2)
+    if right == asked:
+        reasons.append("все ответили верно")
+    elif right == 0:
+        reasons.append("никто не ответил верно")
+    elif percent < 20:
+        reasons.append("верно ответили меньше 20\xa0%")
+    elif percent > 90:
+        reasons.append("верно ответили больше 90\xa0%")
+    if discrimination is not None:
+        hundredths = shown(discrimination, 2)
+        if hundredths < 0:
+            reasons.append("различение отрицательное: сильные ученики ошибаются чаще слабых")
+        elif hundredths < 20:
+            reasons.append("различение слабое: вопрос почти не отличает сильных учеников от слабых")
+    return reasons
 
 
 def expected_discrimination(attempts, question):
@@ -141,10 +196,12 @@ class Workbook(unittest.TestCase):
             out.write(results([(TEST[0][0], FORMULA_ANSWER)], (0, 1)))
         run_journal(cls.folder, cls.test, os.path.join(cls.tmp.name, "журнал"))
         cls.book = openpyxl.load_workbook(os.path.join(cls.tmp.name, "журнал.xlsx"))
+        with open(os.path.join(cls.tmp.name, "журнал.html"), encoding="utf-8") as page:
+            cls.page = page.read()
 
         cls.analysis = os.path.join(cls.tmp.name, "analysis")
         os.mkdir(cls.analysis)
-        test, cls.attempts = write_analysis_class(cls.analysis)
+        test, cls.attempts, cls.every = write_analysis_class(cls.analysis)
         run_journal(cls.analysis, test, os.path.join(cls.tmp.name, "analysis"))
         cls.analysis_book = openpyxl.load_workbook(os.path.join(cls.tmp.name, "analysis.xlsx"))
         with open(os.path.join(cls.tmp.name, "analysis.html"), encoding="utf-8") as page:
@@ -163,7 +220,8 @@ class Workbook(unittest.TestCase):
 
     def test_sheets_headers_frozen_and_no_formula_anywhere(self):
         self.assertEqual(self.book.sheetnames, ["Ученики", "Вопросы", "Ответы"])
-        self.assertEqual([cell.value for cell in self.book["Ученики"][1]][:10], HEADER)
+        self.assertEqual([cell.value for cell in self.book["Ученики"][1]],
+                         HEADER + ["Правильных по тесту", "Оценка по шкале"])
         for sheet in self.book:
             self.assertEqual(sheet.freeze_panes, "A2", sheet.title)
             for row in sheet.iter_rows():
@@ -200,6 +258,7 @@ class Workbook(unittest.TestCase):
             name = want[0]
             self.assertEqual(cells[0].value, name)
             for column in (1, 2, 3, 6):
+                # An unfinished run's right answers so far are a number too.
                 text = want[column].split(" ")[0]
                 self.assertEqual(cells[column].value, int(text) if text else None, f"{name}, {HEADER[column]}")
                 if text:
@@ -211,12 +270,17 @@ class Workbook(unittest.TestCase):
             self.assertEqual(changed.number_format, "dd.mm.yyyy hh:mm")
             taken = cells[7]
             if want[7]:
-                self.assertEqual(taken.number_format, "[h]:mm:ss")
-                parts = [int(part) for part in want[7].split(":")]
-                seconds = sum(part * 60**power for power, part in enumerate(reversed(parts)))
+                # A duration, shown in words as the page has it.
+                self.assertIn('[m]" мин "ss" с"', taken.number_format)
+                words = want[7].split(" ")
+                units = {"ч": 3600, "мин": 60, "с": 1}
+                seconds = sum(int(number) * units[unit] for number, unit in zip(words[::2], words[1::2]))
                 value = taken.value
                 got = value.total_seconds() if isinstance(value, datetime.timedelta) else value * 86400
-                self.assertAlmostEqual(got, seconds, places=3)
+                if "ч" in words:  # shown to the minute
+                    self.assertEqual(int(got + 1e-6) // 60 * 60, seconds, name)
+                else:
+                    self.assertAlmostEqual(got, seconds, places=3)
             else:
                 self.assertIsNone(taken.value)
             self.assertEqual(cells[8].value, want[8])
@@ -225,7 +289,15 @@ class Workbook(unittest.TestCase):
         # the test gives stands beside them.
         edited = next(row for row in rows if row[0].value == "Борисов")
         self.assertEqual((edited[2].value, edited[3].value), (2, 5))
-        self.assertEqual(edited[10].value, "правильных: 0; оценка: 1")
+        self.assertEqual((edited[10].value, edited[11].value), (0, 1))
+        self.assertEqual([cell.fill.fgColor.rgb[-6:] for cell in edited[10:12]], ["FDE9C9"] * 2)
+        # An honest row's figures by the test and the scale agree with its summary's; an
+        # unfinished one has right answers so far and no grade; another test's, none.
+        by_name = {(row[0].value, row[6].value): row for row in rows}
+        self.assertEqual([cell.value for cell in by_name[("Иванов Иван", 3)][2:4]], [2, 5])
+        self.assertEqual([cell.value for cell in by_name[("Иванов Иван", 3)][10:12]], [2, 5])
+        self.assertEqual([cell.value for cell in by_name[("Иванов Иван", 1)][10:12]], [1, None])
+        self.assertEqual([cell.value for cell in by_name[("Григорьев", 1)][10:12]], [None, 3])
 
     def test_columns_are_as_wide_as_their_texts(self):
         for sheet in self.book:
@@ -258,14 +330,15 @@ class Workbook(unittest.TestCase):
             year, month, day = date.split("-")
             self.assertEqual(sheet_row[5], f"{day}.{month}.{year} {minute}", name)
             self.assertEqual(sheet_row[6], csv_row[6])
-            taken = csv_row[7].split(":")
-            if len(taken) == 2:  # m:ss in the CSV, h:mm:ss in the sheet's format
-                taken = ["0", taken[0].zfill(2), taken[1]]
-            self.assertEqual(sheet_row[7], ":".join(taken), name)
+            # The same words for the time: the sheet's number format says it as the CSV does.
+            self.assertEqual(sheet_row[7], csv_row[7], name)
             self.assertEqual(sheet_row[8:10], csv_row[8:10])
         questions = self.shown["Вопросы"]
-        # Q1 asked six times (four pupils, Иванов thrice) and of the formula's pupil: right twice.
-        self.assertEqual(questions[1][:4], ["1", TEST[0][0], "7", "29%"])
+        # Q1 in five pupils' latest finished attempts (the formula's pupil's among them),
+        # right twice; in seven attempts in all.
+        self.assertEqual(questions[0], ["№", "Вопрос", "Задан", "Верно", "Различение",
+                                        "Чаще всего выбран неверный ответ", "Сколько раз", "Попыток", "Отметка"])
+        self.assertEqual(questions[1][:4] + questions[1][7:], ["1", TEST[0][0], "5", "40%", "7", ""])
         answers = self.shown["Ответы"]
         self.assertEqual(answers[0], ["Ученик", "Попытка"] + [question for question, _ in TEST]
                          + ["Сколько будет 2 + 2?"])
@@ -345,35 +418,58 @@ class Workbook(unittest.TestCase):
     def test_question_figures_agree_with_their_own_computation(self):
         rows = self.rows("Вопросы", self.analysis_book)
         self.assertEqual(len(rows), len(ANALYSIS_TEST))
-        # The page's question table: number, question, asked, right, discrimination.
+        # The page's question table: number, question (with its flag), asked, right,
+        # discrimination, wrong answers, attempts.
         table = self.analysis_page[self.analysis_page.index('<table class="questions">'):]
         table = table[:table.index("</table>")]
-        page_figures = [cells[4] for cells in re.findall(
+        page_rows = re.findall(
             r'<tr(?: class="check")?><td class="number">(\d+)</td><td>(.*?)</td>'
-            r'<td class="number">(\d+)</td><td class="number">(.*?)</td><td class="number">(.*?)</td>', table)]
-        self.assertEqual(len(page_figures), len(ANALYSIS_TEST))
-        some = 0
+            r'<td class="number">(\d+)</td><td class="number">(.*?)</td><td class="number">(.*?)</td>'
+            r'<td>.*?</td><td class="number">(\d+)</td>', table)
+        self.assertEqual(len(page_rows), len(ANALYSIS_TEST))
+        some = flagged = 0
         for question, cells in enumerate(rows):
             self.assertEqual(cells[1].value, ANALYSIS_TEST[question][0])
             asked = [right for scored in self.attempts for q, right in scored if q == question]
-            # The unfinished file asked question 1 and got it wrong.
-            unfinished = 1 if question == 0 else 0
-            self.assertEqual(cells[2].value, len(asked) + unfinished)
-            facility = sum(asked) / (len(asked) + unfinished)
+            self.assertEqual(cells[2].value, len(asked))
+            self.assertEqual(int(page_rows[question][2]), len(asked))
+            facility = sum(asked) / len(asked)
             self.assertAlmostEqual(cells[3].value, facility, places=9)
             self.assertEqual(cells[3].number_format, "0%")
+            self.assertEqual(cells[7].value, self.every[question])
+            self.assertEqual(int(page_rows[question][5]), self.every[question])
             want = expected_discrimination(self.attempts, question)
             if want is None:
                 self.assertIsNone(cells[4].value)
             else:
                 some += 1
                 self.assertAlmostEqual(cells[4].value, want, places=9)
-                shown = f"{abs(want):.2f}".replace(".", ",")
-                self.assertEqual(page_figures[question], ("−" if want < 0 and shown != "0,00" else "") + shown)
-            flagged = facility < 0.2 or facility > 0.9 or (want is not None and want < 0.2)
-            self.assertEqual(cells[7].value, "проверьте вопрос" if flagged else None, cells[1].value)
+                figure = f"{abs(want):.2f}".replace(".", ",")
+                self.assertEqual(page_rows[question][4], ("−" if want < 0 and figure != "0,00" else "") + figure)
+            reasons = expected_reasons(len(asked), sum(asked), want)
+            mark = "проверьте вопрос — " + "; ".join(reasons) if reasons else None
+            self.assertEqual(cells[8].value, mark, cells[1].value)
+            flag = re.search(r'<span class="flag">(.*?)</span> <span class="why">(.*?)</span>', page_rows[question][1])
+            self.assertEqual(flag and html.unescape(flag.group(1) + " " + flag.group(2)), mark)
+            flagged += 1 if reasons else 0
         self.assertGreater(some, 3)
-        self.assertIn("проверьте вопрос", self.analysis_page)
+        self.assertGreater(flagged, 0)
+        self.assertLess(flagged, len(ANALYSIS_TEST))
+
+    def test_every_column_of_every_sheet_and_table_is_explained_on_the_page(self):
+        explained = set()
+        for terms in re.findall(r'<dl class="figures columns note">(.*?)</dl>', self.page):
+            for term in re.findall(r"<dt>(.*?)</dt>", terms):
+                explained.update(html.unescape(term).split(", "))
+        # «Ответы» has a column a question, its header the question's text.
+        columns = {(sheet.title, "Столбец на каждый вопрос" if sheet.title == "Ответы" and cell.column > 2
+                    else cell.value) for sheet in self.book for cell in sheet[1]}
+        columns |= {("страница", html.unescape(re.sub(r"<.*?>", "", th)))
+                    for th in re.findall(r"<th[^>]*>(.*?)</th>", self.page)}
+        self.assertGreater(len(columns), 20)
+        missing = sorted(f"{where}: {name}" for where, name in columns if name not in explained)
+        self.assertEqual(missing, [])
+        self.assertIn("Имена в файлах", explained)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -182,6 +183,50 @@ TEST(WholeFile, ALibraryWritesByNameIntoTheNewFile)
     }
     EXPECT_EQ(readBytes(dir.file("book.xlsx")), "written by name");
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"book.xlsx"});
+}
+
+// Through an open folder the file lands in that folder, whatever its path names by the
+// commit: a folder moved away and replaced by a link keeps the file, the link's target gets
+// nothing.
+TEST(WholeFile, ANewFileInAnOpenFolderStaysInThatFolder)
+{
+    TempDir dir, elsewhere;
+    fs::create_directory(dir.path() / "out");
+    const int folder = ::open((dir.path() / "out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    {
+        runtime::NewFile file(folder, "journal.csv", 0640);
+        ASSERT_EQ(file.error(), 0);
+        fs::rename(dir.path() / "out", dir.path() / "moved");
+        fs::create_directory_symlink(elsewhere.path(), dir.path() / "out");
+        EXPECT_EQ(file.write("rows"), 0);
+        EXPECT_EQ(file.commit(), 0);
+    }
+    ::close(folder);
+    EXPECT_EQ(readBytes(dir.file("moved/journal.csv")), "rows");
+    EXPECT_EQ(modeOf(dir.file("moved/journal.csv")) & 07777, 0640u);
+    EXPECT_TRUE(namesIn(elsewhere.path()).empty());
+
+    // Only a name of the folder: a path, or a name that is no file's, is refused.
+    const int again = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    const std::pair<const char*, int> names[] = {{"moved/x", EINVAL}, {"", EISDIR}, {"..", EISDIR}};
+    for (const auto& [name, error] : names)
+        EXPECT_EQ(runtime::NewFile(again, name, 0644).error(), error) << name;
+    ::close(again);
+}
+
+// A mode as a file created with it under the umask would have it; the umask stays.
+TEST(WholeFile, AModeLessTheUmask)
+{
+    const std::pair<mode_t, mode_t> cases[] = {{077, 0600}, {027, 0640}, {022, 0644}, {002, 0644}, {0, 0644}};
+    const mode_t oldMask = ::umask(022);
+    for (const auto& [mask, mode] : cases) {
+        ::umask(mask);
+        EXPECT_EQ(runtime::lessTheUmask(0644), mode) << std::oct << mask;
+        EXPECT_EQ(::umask(mask), mask) << "the umask is left as it was";
+    }
+    ::umask(oldMask);
 }
 
 } // namespace
