@@ -105,16 +105,18 @@ void BM_ReadAndBuild(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndBuild)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-const journal::ClassJournal& builtJournal(int pupils)
+const journal::ClassJournal& builtJournal(int pupils, bool withTest = true)
 {
-    static std::map<int, journal::ClassJournal> built;
-    if (const auto found = built.find(pupils); found != built.end())
+    static std::map<std::pair<int, bool>, journal::ClassJournal> built;
+    if (const auto found = built.find({pupils, withTest}); found != built.end())
         return found->second;
     const fs::path& folder = classFolder(pupils);
     const auto test = journal::readTestQuestions((folder / "test.txt").string());
+    auto files = journal::readFolder((folder / "results").string(), {}, {});
     return built
-        .emplace(pupils, journal::buildJournal(journal::readFolder((folder / "results").string(), {}, {}),
-                                               &test.questions, test.asked))
+        .emplace(std::pair(pupils, withTest),
+                 withTest ? journal::buildJournal(std::move(files), &test.questions, test.asked)
+                          : journal::buildJournal(std::move(files), nullptr))
         .first->second;
 }
 
@@ -128,6 +130,19 @@ void BM_Workbook(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Workbook)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Without the test: «Ответы» by the questions as first met, looked up by their texts.
+void BM_WorkbookWithoutTest(benchmark::State& state)
+{
+    const auto& journal = builtJournal(static_cast<int>(state.range(0)), false);
+    const std::string path =
+        (classFolder(static_cast<int>(state.range(0))) / "workbook-without-test.xlsx").string();
+    for (auto _ : state) {
+        if (!journal::writeJournalXlsx(journal, false, path).empty())
+            state.SkipWithError("the workbook was not written");
+    }
+}
+BENCHMARK(BM_WorkbookWithoutTest)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageAndCsv(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "journal/CsvWriter.h"
 
 #include "journal/PupilTable.h"
+#include "runtime/ShownText.h"
 
 namespace journal {
 namespace {
@@ -28,7 +29,7 @@ bool isWholeNumber(std::string_view text)
 // Whether a spreadsheet would compute the cell rather than show it.
 bool looksLikeFormula(std::string_view text)
 {
-    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos
+    return !text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos
            && !isWholeNumber(text);
 }
 
@@ -36,9 +37,10 @@ bool looksLikeFormula(std::string_view text)
 
 std::string csvField(std::string_view cell)
 {
-    const std::string guarded = looksLikeFormula(cell) ? "'" + std::string(cell) : std::string(cell);
+    const std::string shown = runtime::shownText(cell);
+    const std::string guarded = looksLikeFormula(shown) ? "'" + shown : shown;
     const std::string_view text = guarded;
-    const bool quoted = text.find_first_of(",\"\r\n") != text.npos || text.starts_with(' ')
+    const bool quoted = text.find_first_of(",\"") != text.npos || text.starts_with(' ')
                         || text.ends_with(' ');
     if (!quoted)
         return std::string(text);

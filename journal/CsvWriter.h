@@ -10,10 +10,11 @@
 
 namespace journal {
 
-// A field as it stands in a line: quoted, with its quotes doubled, when it holds a comma, a
-// quote, a CR or an LF, or begins or ends with a space. A text a spreadsheet would take for
-// a formula (beginning with "=", "+", "-", "@", a tab or a CR) gets a leading "'", so it
-// stays a text; a whole number stays as it is.
+// A field as it stands in a line: every control character written out as runtime::shownText
+// does (a tab is "\x09", a line end "\x0D\x0A"), so a field is one line; quoted, with its
+// quotes doubled, when it holds a comma or a quote, or begins or ends with a space. A text a
+// spreadsheet would take for a formula (beginning with "=", "+", "-" or "@") gets a leading
+// "'", so it stays a text; a whole number stays as it is.
 std::string csvField(std::string_view text);
 
 // The table, handed on to `csv` as it is made; the caller finishes `csv`.

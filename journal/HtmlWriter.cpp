@@ -3,6 +3,7 @@
 #include "journal/ChunkedText.h"
 #include "journal/PupilTable.h"
 #include "runtime/RussianCount.h"
+#include "runtime/ShownText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,10 +68,13 @@ svg text { font-family: "Liberation Sans", Arial, sans-serif; }
                table { font-size: 9pt; } a { color: inherit; text-decoration: none; } }
 )";
 
-// The text escaped, appended to `html` (a string or a ChunkedText).
+// The text escaped, appended to `html` (a string or a ChunkedText): its control characters
+// written out, then markup's own characters as references.
 template <typename Out>
-void appendHtmlText(Out& html, std::string_view text)
+void appendHtmlText(Out& html, std::string_view outside)
 {
+    const std::string shown = runtime::shownText(outside);
+    const std::string_view text = shown;
     for (std::size_t start = 0;;) {
         const std::size_t special = text.find_first_of("&<>\"'", start);
         html += text.substr(start, special - start);
@@ -87,6 +91,16 @@ void appendHtmlText(Out& html, std::string_view text)
         // clang-format on
         start = special + 1;
     }
+}
+
+// A name (a pupil's, an account's, a file's) escaped in an isolate of its own, so that
+// right-to-left letters in it never reorder the text around it.
+template <typename Out>
+void appendName(Out& html, std::string_view name)
+{
+    html += "<bdi>";
+    appendHtmlText(html, name);
+    html += "</bdi>";
 }
 
 // The bars' colours, grade 1 to 5.
@@ -187,8 +201,10 @@ void appendPupilTable(ChunkedText& html, const ClassJournal& journal)
                                               : "<td>";
             if (i == kNameColumn) {
                 html += "<a href=\"#" + pupilAnchor(index) + "\">";
-                appendHtmlText(html, cells[i]);
+                appendName(html, cells[i]);
                 html += "</a>";
+            } else if (i == kAccountColumn && !cells[i].empty()) {
+                appendName(html, cells[i]);
             } else {
                 appendHtmlText(html, cells[i]);
             }
@@ -249,11 +265,11 @@ void appendAccountTable(ChunkedText& html, const std::vector<AccountAttempts>& a
         "<th>Попыток</th><th>Имена в файлах</th></tr></thead><tbody>";
     for (const AccountAttempts& account : accounts) {
         html += account.names.size() > 1 ? "<tr class=\"check\"><td>" : "<tr><td>";
-        appendHtmlText(html, account.account);
+        appendName(html, account.account);
         html += "</td><td class=\"number\">" + std::to_string(account.attempts) + "</td><td>";
         for (std::size_t i = 0; i < account.names.size(); ++i) {
             html += i == 0 ? "" : ", ";
-            appendHtmlText(html, account.names[i]);
+            appendName(html, account.names[i]);
         }
         html += "</td></tr>";
     }
@@ -393,6 +409,12 @@ void appendAnswerColumns(ChunkedText& html, bool withTest)
     Columns columns{
         {"Ученик, Попытка", "Только на листе «Ответы»: чьи это ответы и какой попытки (на "
                             "странице — в заголовке раздела ученика)."},
+        {"Столбец на каждый вопрос",
+         "Только на листе «Ответы», строка на каждую попытку: в заголовке — текст вопроса (сначала "
+         "вопросы теста по порядку, потом встреченные в файлах, а без теста — все в том порядке, "
+         "в каком встретились), в ячейке — выбранный ответ: зелёная — верный, красная — неверный "
+         "(только если указан тест), пустая — вопрос в этой попытке не задан. Ответ длиннее "
+         "1000 знаков обрезан, целиком он — на странице."},
         {"№", "Номер вопроса в попытке, в том порядке, в каком вопросы были заданы."},
         {"Вопрос", "Текст заданного вопроса, как в файле результатов."},
         {"Выбранный ответ", "Ответ, который выбрал ученик; «без ответа», если ничего не выбрано."},
@@ -412,7 +434,7 @@ void appendPupilSection(ChunkedText& html, const PupilRow& row, std::size_t inde
     html += "<section class=\"pupil\" id=\"";
     html += pupilAnchor(index);
     html += "\"><h3>";
-    appendHtmlText(html, row.name);
+    appendName(html, row.name);
     html += ", попытка ";
     html += std::to_string(row.attempt);
     html += " (";
@@ -488,7 +510,9 @@ std::string attemptNamed(const std::string& name, int attempt, const std::string
     std::string about = attempt > 1 ? "попытка " + std::to_string(attempt) : std::string();
     if (!said.empty())
         about += (about.empty() ? "" : ", ") + said;
-    return htmlText(name) + (about.empty() ? "" : " (" + about + ")");
+    std::string named;
+    appendName(named, name);
+    return named + (about.empty() ? "" : " (" + about + ")");
 }
 
 void appendNameList(ChunkedText& html, const std::vector<const PupilRow*>& rows)
@@ -637,7 +661,7 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
         bool first = true;
         for (const SkippedFile& file : journal.skipped) {
             html += first ? "" : "; ";
-            appendHtmlText(html, file.name);
+            appendName(html, file.name);
             html += " (";
             appendHtmlText(html, file.why);
             html += ")";

@@ -16,7 +16,8 @@ struct PageHeading {
     std::string workbook; // the workbook's file name beside the page, or empty
 };
 
-// Text with the five characters that markup gives meaning to replaced by references.
+// Text with its control characters written out as runtime::shownText does, and the five
+// characters that markup gives meaning to replaced by references.
 std::string htmlText(std::string_view text);
 
 // The mean grade as it is written in Russian: two decimals after a comma, a half

@@ -2,13 +2,18 @@
 
 #include "journal/PupilTable.h"
 #include "runtime/Cp1251.h"
+#include "runtime/ShownText.h"
 #include "runtime/Utf8Length.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ctime>
+#include <future>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace journal {
@@ -16,60 +21,55 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 constexpr double kWidestColumn = 60;
+constexpr double kTallestRow = 409; // points, the most a row is
+// A header that wraps makes its column no wider than this.
+constexpr std::size_t kWrappedHeaderWidth = 12;
 
-bool allowedInCell(char32_t c)
-{
-    return c >= 0x20 ? c != 0xFFFE && c != 0xFFFF : c == '\t' || c == '\n' || c == '\r';
-}
+// Headers from column `from` on wrap in their columns (`format` wraps them), so that their
+// columns are as wide as the cells below need, up to `widest`; the header row is `height`
+// points tall, enough for the most lines of them.
+struct WrappedHeaders {
+    std::size_t from = SIZE_MAX;
+    lxw_format* format = nullptr;
+    double widest = kWidestColumn;
+    double height = LXW_DEF_ROW_HEIGHT;
+};
 
-// Whether a text can go into a cell unchanged, judged on its bytes alone: short enough
-// whatever its characters, no control character, nothing that could begin U+FFFE or
-// U+FFFF (EF BF BE/BF), and well-formed UTF-8.
-bool fitsACell(std::string_view text)
-{
-    if (text.size() >= kCellCharacters)
-        return false;
-    const auto continuation = [&](std::size_t at) {
-        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x80) {
-            ++i;
-        } else if (byte < 0x20) {
-            if (byte != '\t' && byte != '\n' && byte != '\r')
-                return false;
-            ++i;
-        } else if (byte >= 0xC2 && byte <= 0xDF && continuation(i + 1)) {
-            i += 2;
-        } else if (byte >= 0xE0 && byte <= 0xEE && continuation(i + 1) && continuation(i + 2)) {
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second >= 0xA0))
-                return false; // overlong, or a surrogate
-            i += 3;
-        } else {
-            return false; // U+F000 and above, or not UTF-8: looked at one by one
-        }
-    }
-    return true;
-}
+constexpr std::uint8_t kA4Paper = 9;
+// The sheet's name on the left of each printed page, its number in the middle.
+constexpr const char* kFooter = "&L&A&CСтраница &P из &N";
 
-// One worksheet written row by row, each column as wide as its longest cell.
+// One worksheet written row by row, each column as wide as its longest cell, printed on A4
+// landscape as wide as one page, the header at the top of each page.
 class Sheet {
 public:
-    Sheet(lxw_workbook* book, const char* name, const std::vector<const char*>& header,
-          lxw_format* headerFormat, lxw_error& error)
-        : m_sheet(workbook_add_worksheet(book, name))
+    Sheet(lxw_workbook* book, const char* name, const std::vector<std::string_view>& header,
+          lxw_format* headerFormat, lxw_error& error, const WrappedHeaders& wrapped = {})
+        : m_sheet(workbook_get_worksheet_by_name(book, name))
         , m_error(error)
         , m_widths(header.size(), 0)
+        , m_wrapped(wrapped)
     {
         if (!m_sheet) {
             m_error = LXW_ERROR_MEMORY_MALLOC_FAILED;
             return;
         }
-        for (std::size_t column = 0; column < header.size(); ++column)
-            text(static_cast<lxw_col_t>(column), header[column], headerFormat);
+        if (wrapped.height != LXW_DEF_ROW_HEIGHT)
+            keep(worksheet_set_row(m_sheet, 0, wrapped.height, nullptr));
+        for (std::size_t column = 0; column < header.size(); ++column) {
+            const auto at = static_cast<lxw_col_t>(column);
+            const std::string cell(header[column]);
+            if (column < wrapped.from)
+                text(at, cell, headerFormat);
+            else
+                widen(at, std::min(kWrappedHeaderWidth, write(at, cell, wrapped.format)));
+        }
         worksheet_freeze_panes(m_sheet, 1, 0);
+        worksheet_set_landscape(m_sheet);
+        worksheet_set_paper(m_sheet, kA4Paper);
+        worksheet_fit_to_pages(m_sheet, 1, 0);
+        keep(worksheet_repeat_rows(m_sheet, 0, 0));
+        keep(worksheet_set_footer(m_sheet, kFooter));
         nextRow();
     }
 
@@ -78,16 +78,11 @@ public:
 
     void nextRow() { ++m_row; }
 
-    void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr)
+    // The text, cut to `characters` with "…" where it is longer.
+    void text(lxw_col_t column, const std::string& value, lxw_format* format = nullptr,
+              std::size_t characters = kCellCharacters)
     {
-        // Most texts need no change, and are written as they are.
-        std::string changed;
-        const bool asIs = fitsACell(value);
-        if (!asIs)
-            changed = cellText(value);
-        const std::string& cell = asIs ? value : changed;
-        widen(column, runtime::utf8Length(cell));
-        keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
+        widen(column, write(column, value, format, characters));
     }
 
     void number(lxw_col_t column, double value, lxw_format* format = nullptr, std::size_t shown = 0)
@@ -110,13 +105,23 @@ public:
     void fitColumns()
     {
         for (std::size_t column = 0; column < m_widths.size(); ++column) {
-            const double width = std::min(kWidestColumn, static_cast<double>(m_widths[column]) + 2);
+            const double widest = column < m_wrapped.from ? kWidestColumn : m_wrapped.widest;
+            const double width = std::min(widest, static_cast<double>(m_widths[column]) + 2);
             keep(worksheet_set_column(m_sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
                                       width, nullptr));
         }
     }
 
 private:
+    // Writes a text cell; its length in characters.
+    std::size_t write(lxw_col_t column, const std::string& value, lxw_format* format,
+                      std::size_t characters = kCellCharacters)
+    {
+        const std::string cell = cellText(value, characters);
+        keep(worksheet_write_string(m_sheet, m_row, column, cell.c_str(), format));
+        return runtime::utf8Length(cell);
+    }
+
     void widen(lxw_col_t column, std::size_t width) { m_widths[column] = std::max(m_widths[column], width); }
 
     void keep(lxw_error error)
@@ -129,6 +134,7 @@ private:
     lxw_error& m_error;
     lxw_row_t m_row = 0;
     std::vector<std::size_t> m_widths;
+    WrappedHeaders m_wrapped;
 };
 
 struct Formats {
@@ -138,6 +144,9 @@ struct Formats {
     lxw_format* percent;
     lxw_format* decimal;
     lxw_format* edited;
+    lxw_format* questionHeader;
+    lxw_format* right;
+    lxw_format* wrong;
 
     explicit Formats(lxw_workbook* book)
         : header(workbook_add_format(book))
@@ -146,6 +155,9 @@ struct Formats {
         , percent(workbook_add_format(book))
         , decimal(workbook_add_format(book))
         , edited(workbook_add_format(book))
+        , questionHeader(workbook_add_format(book))
+        , right(workbook_add_format(book))
+        , wrong(workbook_add_format(book))
     {
         format_set_bold(header);
         format_set_bg_color(header, 0xE8EEF5);
@@ -157,6 +169,18 @@ struct Formats {
         format_set_num_format(percent, "0%");
         format_set_num_format(decimal, "0.00");
         format_set_bg_color(edited, 0xFDE9C9);
+        format_set_bold(questionHeader);
+        format_set_bg_color(questionHeader, 0xE8EEF5);
+        format_set_text_wrap(questionHeader);
+        format_set_align(questionHeader, LXW_ALIGN_VERTICAL_TOP);
+        format_set_bg_color(right, 0xC6EFCE);
+        format_set_font_color(right, 0x006100);
+        format_set_bg_color(wrong, 0xFFC7CE);
+        format_set_font_color(wrong, 0x9C0006);
+        // Each format's index given now: the sheets, filled at once, then only read them.
+        for (lxw_format* format :
+             {header, dateTime, duration, percent, decimal, edited, questionHeader, right, wrong})
+            lxw_format_get_xf_index(format);
     }
 };
 
@@ -186,11 +210,14 @@ constexpr std::array<const char*, kCount> kHeader{
     "Сколько раз", "Попыток", "Отметка"};
 } // namespace questions
 
-// The answers' sheet, one row an answer; the last two only with the test.
+// The answers' sheet, one row an attempt: the pupil, the attempt, then a column a question.
 namespace answers {
-enum Column : lxw_col_t { kPupil, kAttempt, kNumber, kQuestion, kChosen, kRight, kWasRight, kCount };
-constexpr std::array<const char*, kCount> kHeader{"Ученик",          "Попытка",      "№",    "Вопрос",
-                                                  "Выбранный ответ", "Верный ответ", "Верно"};
+enum Column : lxw_col_t { kPupil, kAttempt, kFirstQuestion };
+constexpr std::size_t kWidestAnswer = 30;
+// The most of an answer a cell shows (the page has it whole): the library holds six times a
+// non-ASCII text's bytes for each cell of the row it writes.
+constexpr std::size_t kLongestAnswer = 1000;
+constexpr const char* kNoAnswer = "(без ответа)";
 } // namespace answers
 
 void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int32_t>& value,
@@ -203,7 +230,7 @@ void optionalNumber(Sheet& sheet, lxw_col_t column, const std::optional<std::int
 void pupilsSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, bool withTest,
                  lxw_error& error)
 {
-    std::vector<const char*> header(kPupilColumns.begin(), kPupilColumns.end());
+    std::vector<std::string_view> header(kPupilColumns.begin(), kPupilColumns.end());
     const auto rightByTestColumn = static_cast<lxw_col_t>(header.size());
     if (withTest)
         header.push_back(pupils::kRightByTest);
@@ -272,51 +299,169 @@ void questionsSheet(lxw_workbook* book, const Formats& formats, const ClassJourn
     sheet.fitColumns();
 }
 
-void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, bool withTest,
-                  lxw_error& error)
+// How many lines `text` takes wrapped word by word at `width` characters.
+std::size_t wrappedLines(std::string_view text, std::size_t width)
 {
-    const std::vector<const char*> header(
-        answers::kHeader.begin(), answers::kHeader.begin() + (withTest ? answers::kCount : answers::kRight));
-    Sheet sheet(book, "Ответы", header, formats.header, error);
-    for (const PupilRow& row : journal.pupils) {
-        int number = 0;
-        for (const AnswerRow& answer : row.answers) {
-            if (sheet.full()) {
-                error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-                return;
-            }
-            sheet.text(answers::kPupil, row.name);
-            sheet.number(answers::kAttempt, row.attempt);
-            sheet.number(answers::kNumber, ++number);
-            sheet.text(answers::kQuestion, answer.question);
-            sheet.text(answers::kChosen, answer.answer);
-            if (withTest && answer.testQuestion)
-                sheet.text(answers::kRight, journal.questions[*answer.testQuestion].rightAnswer);
-            if (withTest && answer.right)
-                sheet.text(answers::kWasRight, *answer.right ? "да" : "нет");
-            sheet.nextRow();
+    width = std::max<std::size_t>(width, 1);
+    std::size_t lines = 1, line = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        const std::size_t word = runtime::utf8Length(text.substr(at, space - at));
+        if (line > 0 && line + 1 + word > width) {
+            ++lines;
+            line = 0;
         }
+        line += (line > 0 ? 1 : 0) + word;
+        // A word longer than the line breaks inside it.
+        lines += line > width ? (line - 1) / width : 0;
+        line = line > width ? (line - 1) % width + 1 : line;
+        at = space + 1;
+    }
+    return lines;
+}
+
+// The answers' columns: with the test its questions in its order, then any other question
+// met in the files in the order first met; as many as a sheet has columns.
+struct QuestionColumns {
+    std::vector<std::string_view> texts;
+    // The longest answer of each, in characters as the files have them (a cell may show more).
+    std::vector<std::size_t> longest;
+    // Each question's column; kNone for one past the sheet's last column.
+    std::unordered_map<std::string_view, lxw_col_t> byText;
+    std::size_t leftOut = 0;
+    static constexpr lxw_col_t kNone = LXW_COL_MAX;
+
+    explicit QuestionColumns(const ClassJournal& journal)
+    {
+        for (const QuestionRow& question : journal.questions)
+            add(question.text);
+        for (const PupilRow& row : journal.pupils)
+            for (const AnswerRow& answer : row.answers) {
+                if (!answer.testQuestion && !byText.contains(answer.question))
+                    add(answer.question);
+                if (const auto column = of(answer)) {
+                    std::size_t& most = longest[*column - answers::kFirstQuestion];
+                    most = std::max(most, answer.answer.empty() ? runtime::utf8Length(answers::kNoAnswer)
+                                                                : runtime::utf8Length(answer.answer));
+                }
+            }
+    }
+
+    // How tall the header row is for the questions wrapped in their columns: a line a
+    // column's width of their words, as the sheet makes the widths.
+    double headerHeight() const
+    {
+        std::size_t most = 1;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::size_t header = std::min(kWrappedHeaderWidth, runtime::utf8Length(texts[i]));
+            const std::size_t width = std::min(answers::kWidestAnswer, std::max(header, longest[i]) + 2);
+            // Bold letters are wider than the width's unit, a digit of the plain font.
+            most = std::max(most, wrappedLines(texts[i], width * 9 / 10));
+        }
+        return std::min(kTallestRow, LXW_DEF_ROW_HEIGHT * static_cast<double>(most));
+    }
+
+    // The column of an answer's question, if it has one.
+    std::optional<lxw_col_t> of(const AnswerRow& answer) const
+    {
+        if (answer.testQuestion)
+            return answers::kFirstQuestion + static_cast<lxw_col_t>(*answer.testQuestion);
+        const auto found = byText.find(answer.question);
+        return found == byText.end() || found->second == kNone ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    void add(std::string_view text)
+    {
+        // The last column is kept for the note on those left out.
+        if (answers::kFirstQuestion + texts.size() + 1 >= LXW_COL_MAX) {
+            leftOut += byText.emplace(text, kNone).second ? 1 : 0;
+            return;
+        }
+        byText.emplace(text, static_cast<lxw_col_t>(answers::kFirstQuestion + texts.size()));
+        texts.push_back(text);
+        longest.push_back(0);
+    }
+};
+
+// The answers of an attempt by their columns: the answer chosen, green where it was right and
+// red where it was wrong (with the test), empty where the question was not asked; a question
+// asked twice shows both answers, green only when both were right.
+void answersSheet(lxw_workbook* book, const Formats& formats, const ClassJournal& journal, lxw_error& error)
+{
+    const QuestionColumns columns(journal);
+    std::vector<std::string_view> header{"Ученик", "Попытка"};
+    header.insert(header.end(), columns.texts.begin(), columns.texts.end());
+    const std::string leftOut = "Вопросов, не поместившихся в лист: " + std::to_string(columns.leftOut)
+                                + " (их ответы — на странице журнала)";
+    if (columns.leftOut > 0)
+        header.push_back(leftOut);
+    Sheet sheet(
+        book, "Ответы", header, formats.questionHeader, error,
+        {answers::kFirstQuestion, formats.questionHeader, answers::kWidestAnswer, columns.headerHeight()});
+    struct Cell {
+        lxw_col_t column;
+        const AnswerRow* answer;
+    };
+    std::vector<Cell> cells;
+    std::string shown;
+    for (const PupilRow& row : journal.pupils) {
+        if (sheet.full()) {
+            error = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            return;
+        }
+        sheet.text(answers::kPupil, row.name);
+        sheet.number(answers::kAttempt, row.attempt);
+        cells.clear();
+        for (const AnswerRow& answer : row.answers)
+            if (const auto column = columns.of(answer))
+                cells.push_back({*column, &answer});
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell& a, const Cell& b) { return a.column < b.column; });
+        for (std::size_t first = 0, last = 0; first < cells.size(); first = last) {
+            shown.clear();
+            bool known = true, right = true;
+            for (last = first; last < cells.size() && cells[last].column == cells[first].column; ++last) {
+                const AnswerRow& answer = *cells[last].answer;
+                shown += last == first ? "" : "; ";
+                shown += answer.answer.empty() ? std::string_view(answers::kNoAnswer) : answer.answer;
+                known = known && answer.right.has_value();
+                right = right && answer.right.value_or(false);
+            }
+            sheet.text(cells[first].column, shown,
+                       !known  ? nullptr
+                       : right ? formats.right
+                               : formats.wrong,
+                       answers::kLongestAnswer);
+        }
+        sheet.nextRow();
     }
     sheet.fitColumns();
 }
 
 } // namespace
 
-std::string cellText(std::string_view utf8)
+std::string cellText(std::string_view text, std::size_t characters)
 {
+    // A character more than the cell takes is enough to tell the text is cut: each character
+    // is shown as one or more.
+    std::string shown = runtime::shownText(text.substr(0, runtime::utf8Offset(text, characters + 1)));
+    // Most texts are short and hold nothing that could be U+FFFE or U+FFFF (EF BF BE/BF).
+    if (shown.size() < characters && shown.find("\xEF\xBF") == std::string::npos)
+        return shown;
     std::string cell;
     std::size_t count = 0;
-    for (std::size_t pos = 0; pos < utf8.size();) {
+    for (std::size_t pos = 0; pos < shown.size();) {
         const std::size_t start = pos;
-        const auto c = runtime::decodeUtf8(utf8, pos);
-        if (++count == kCellCharacters && pos < utf8.size()) {
+        const auto c = runtime::decodeUtf8(shown, pos);
+        if (++count == characters && pos < shown.size()) {
             cell += "…";
             break;
         }
-        if (c && allowedInCell(*c))
-            cell.append(utf8.substr(start, pos - start));
-        else
+        if (c == 0xFFFE || c == 0xFFFF)
             cell += kReplacement;
+        else
+            cell.append(shown, start, pos - start);
     }
     return cell;
 }
@@ -331,13 +476,24 @@ std::string writeJournalXlsx(const ClassJournal& journal, bool withTest, const s
     // From here on every failure is kept and the workbook still closed, which frees it.
     lxw_error error = LXW_NO_ERROR;
     const Formats formats(book);
+    // The sheets in their order, then their rows: «Ответы», the largest, on a thread of its own
+    // meanwhile. Filling a sheet changes only that sheet's own state (the formats' indices are
+    // given), so the two threads share nothing either changes.
+    for (const char* name : {"Ученики", withTest ? "Вопросы" : nullptr, "Ответы"})
+        if (name && !workbook_add_worksheet(book, name))
+            error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+    lxw_error answersError = LXW_NO_ERROR;
+    auto answers = std::async(std::launch::async,
+                              [&] { answersSheet(book, formats, journal, answersError); });
     pupilsSheet(book, formats, journal, withTest, error);
     if (withTest)
         questionsSheet(book, formats, journal, error);
-    answersSheet(book, formats, journal, withTest, error);
+    answers.get();
+    if (error == LXW_NO_ERROR)
+        error = answersError;
     const lxw_error closed = workbook_close(book);
     if (error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
-        return "ответов больше, чем строк в листе таблицы";
+        return "попыток больше, чем строк в листе таблицы";
     if (error == LXW_NO_ERROR)
         error = closed;
     // clang-format off

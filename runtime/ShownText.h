@@ -8,9 +8,10 @@
 
 namespace runtime {
 
-// `text` with every control character written out: C0 controls and DEL as "\xHH" (ESC is
-// "\x1B"), C1 controls and the Unicode line separators and direction marks as "\u{HHHH}",
-// and each byte that is not part of valid UTF-8 as "\xHH". The rest, valid UTF-8, is kept.
+// `text` with every control character written out: C0, DEL and C1 controls as "\xHH" (ESC is
+// "\x1B"), the Unicode line separators and direction controls as "\uHHHH" (the right-to-left
+// override is "\u202E"), and each byte that is not part of valid UTF-8 as "\xHH". The rest,
+// valid UTF-8, is kept.
 std::string shownText(std::string_view text);
 
 } // namespace runtime

@@ -41,7 +41,7 @@ package_packages="dpkg-dev file"
 test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3 python3-xlib xvfb xauth xdotool x11-utils \
 imagemagick openbox wmctrl xclip libglib2.0-bin chromium appstream desktop-file-utils man-db lintian clang \
 libclang-rt-dev weston at-spi2-core python3-pyatspi dbus orca speech-dispatcher libreoffice-calc-nogui \
-python3-openpyxl clang-format clang-tidy locales \
+python3-openpyxl poppler-utils clang-format clang-tidy locales \
 debootstrap"
 # Also only for the tests: the build for 64-bit ARM and its run under an emulator
 # (scripts/arm64.sh), the cross compiler and the arm64 libraries beside the machine's own.

@@ -268,7 +268,10 @@ class HostileFolder(unittest.TestCase):
             self.pupil("truncate", "-s", "15M", os.path.join(self.folder, f"large {i}"))
         run = self.journal_at_home()
         self.assert_journal_made(run)
-        self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
+        # A sanitized build keeps the freed reads in its quarantine (256 MiB): its peak is its
+        # allocator's (323 MiB there, 35 MiB without).
+        if not ARGS.sanitized:
+            self.assertLess(run.peak_mib, PEAK_MEMORY_MIB, str(run))
 
     def test_many_files_of_short_answers(self):
         # A pair of short lines costs the journal far more than its few bytes: 50 000 files of
@@ -371,8 +374,10 @@ class HostileFolder(unittest.TestCase):
             self.as_pupil_write(name, results_bytes())
         self.assert_journal_made(self.journal_at_home())
         cells = {row[0] for row in self.csv_rows()[1:]}
+        # A leading tab or CR is written out (\x09, \x0D): it starts no formula.
+        written_out = {"\tTAB": "\\x09TAB", "\rCR": "\\x0DCR"}
         for name in names:
-            self.assertIn("'" + name, cells)
+            self.assertIn(written_out.get(name, "'" + name), cells)
         grades = [row[3] for row in self.csv_rows()[1:]]
         self.assertEqual(set(grades), {"3"}, "numbers stay numbers")
 

@@ -363,7 +363,7 @@ TEST(ClassJournal, GradesOutsideOneToFiveAreLeftOutOfTheMeanAndNamed)
     EXPECT_EQ(journal.oddGrades[0].grade, 99);
     const std::string html = journal::journalHtml(journal, {"/f", "", "01.01.2026 10:00", ""});
     EXPECT_NE(html.find("Средняя оценка: <b>4,67</b>"), std::string::npos);
-    EXPECT_NE(html.find("c (оценка 99), e (попытка 2, оценка -3)."), std::string::npos);
+    EXPECT_NE(html.find("<bdi>c</bdi> (оценка 99), <bdi>e</bdi> (попытка 2, оценка -3)."), std::string::npos);
 }
 
 TEST(ClassJournal, BackupNamesAreThoseNumberedBackupsGet)
@@ -416,9 +416,12 @@ TEST(JournalXlsx, CellTextsAreWhatAWorkbookCarries)
 {
     EXPECT_EQ(journal::cellText("=HYPERLINK(\"x\")"), "=HYPERLINK(\"x\")");
     // clang-format off
-    EXPECT_EQ(journal::cellText("a\x01" "b\tc\nd"), "a\xEF\xBF\xBD" "b\tc\nd");
+    EXPECT_EQ(journal::cellText("a\x01" "b\tc\nd"), "a\\x01b\\x09c\\x0Ad");
+    EXPECT_EQ(journal::cellText("esc\x1b[31mred"), "esc\\x1B[31mred");
+    EXPECT_EQ(journal::cellText("evil\xE2\x80\xAE" "cod.exe"), "evil\\u202Ecod.exe");
+    EXPECT_EQ(journal::cellText("a\xEF\xBF\xBE" "b"), "a\xEF\xBF\xBD" "b"); // U+FFFE: no XML character
     // clang-format on
-    EXPECT_EQ(journal::cellText("\xFF"), "\xEF\xBF\xBD");
+    EXPECT_EQ(journal::cellText("\xFF"), "\\xFF");
     const std::string longest(journal::kCellCharacters, 'x');
     EXPECT_EQ(journal::cellText(longest), longest);
     std::string cyrillic;
@@ -427,6 +430,12 @@ TEST(JournalXlsx, CellTextsAreWhatAWorkbookCarries)
     const std::string cut = journal::cellText(cyrillic);
     EXPECT_TRUE(cut.ends_with("ж…"));
     EXPECT_EQ(cut.size(), 2 * (journal::kCellCharacters - 1) + 3);
+    EXPECT_EQ(journal::cellText("abcdef", 3), "ab…");
+    EXPECT_EQ(journal::cellText("abc", 3), "abc");
+    EXPECT_EQ(journal::cellText("a\x1b"
+                                "b",
+                                3),
+              "a\\…"); // cut after it is written out
 }
 
 TEST(ClassJournal, NamesSortAsTheAlphabetHasThem)
@@ -459,13 +468,9 @@ TEST(ClassJournal, ANameThatIsNotUtf8IsReadAsWindows1251)
 TEST(JournalCsv, FieldsAreQuotedOnlyWhereTheyMustBe)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Иванов Иван", "Иванов Иван"},
-        {"Петров, Пётр", "\"Петров, Пётр\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\r\nlines", "\"two\r\nlines\""},
-        {"line\nfeed", "\"line\nfeed\""},
-        {" padded ", "\" padded \""},
-        {"", ""},
+        {"Иванов Иван", "Иванов Иван"},       {"Петров, Пётр", "\"Петров, Пётр\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two,\r\nlines", "\"two,\\x0D\\x0Alines\""},
+        {" padded ", "\" padded \""},         {"", ""},
     };
     for (const auto& [text, field] : cases)
         EXPECT_EQ(journal::csvField(text), field) << text;
@@ -480,8 +485,9 @@ TEST(JournalCsv, FormulasBecomeTexts)
         {"+7 (900) 123", "'+7 (900) 123"},
         {"-1+2", "'-1+2"},
         {"@SUM(A1)", "'@SUM(A1)"},
-        {"\tcmd", "'\tcmd"},
-        {"\rcmd", "\"'\rcmd\""},
+        {"\tcmd", "\\x09cmd"},
+        {"\rcmd", "\\x0Dcmd"},
+        {"=cmd\x07", "'=cmd\\x07"},
         {"=", "'="},
         {"-", "'-"},
         {"-5", "-5"},
@@ -489,6 +495,30 @@ TEST(JournalCsv, FormulasBecomeTexts)
         {"7 (по тесту: 5)", "7 (по тесту: 5)"},
         {"a=b", "a=b"},
     };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(journal::csvField(text), field) << text;
+}
+
+// Nothing in a field starts a new line or cell, moves a terminal's cursor or turns the text
+// around: each control character is written out as the journal's messages show it.
+TEST(JournalCsv, ControlsAreWrittenOut)
+{
+    // clang-format off
+    const std::pair<std::string, const char*> cases[] = {
+        {"esc\x1b[31mred", "esc\\x1B[31mred"},
+        {"bell\x07", "bell\\x07"},
+        {"del\x7f", "del\\x7F"},
+        {"tab\there", "tab\\x09here"},
+        {"two\r\nlines", "two\\x0D\\x0Alines"},
+        {"line\nfeed", "line\\x0Afeed"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"next\xC2\x85line", "next\\x85line"},
+        {"evil\xE2\x80\xAE" "cod.exe", "evil\\u202Ecod.exe"},
+        {"\xE2\x81\xA7" "isolate\xE2\x81\xA9", "\\u2067isolate\\u2069"},
+        {"mark\xE2\x80\x8F\xD8\x9C", "mark\\u200F\\u061C"},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+    };
+    // clang-format on
     for (const auto& [text, field] : cases)
         EXPECT_EQ(journal::csvField(text), field) << text;
 }
@@ -569,13 +599,16 @@ TEST(JournalHtml, AttemptsAreCountedPerAccount)
     const std::string accounts = html.substr(table, html.find("</table>", table) - table);
     // By the accounts' names; an account of several names marked; the one without an owner
     // left out.
-    EXPECT_EQ(accounts.substr(accounts.find("<tbody>")),
-              "<tbody><tr><td>&lt;b&gt;lab&lt;/b&gt;</td><td class=\"number\">1</td><td>Фёдоров</td></tr>"
-              "<tr class=\"check\"><td>=1+1</td><td class=\"number\">2</td><td>Петров, Сидоров</td></tr>"
-              "<tr><td>ivanov</td><td class=\"number\">2</td><td>Иванов</td></tr></tbody>");
+    EXPECT_EQ(
+        accounts.substr(accounts.find("<tbody>")),
+        "<tbody><tr><td><bdi>&lt;b&gt;lab&lt;/b&gt;</bdi></td><td class=\"number\">1</td>"
+        "<td><bdi>Фёдоров</bdi></td></tr>"
+        "<tr class=\"check\"><td><bdi>=1+1</bdi></td><td class=\"number\">2</td>"
+        "<td><bdi>Петров</bdi>, <bdi>Сидоров</bdi></td></tr>"
+        "<tr><td><bdi>ivanov</bdi></td><td class=\"number\">2</td><td><bdi>Иванов</bdi></td></tr></tbody>");
     EXPECT_EQ(html.find("<b>lab"), std::string::npos);
     // The pupils' table's column, escaped the same way.
-    EXPECT_NE(html.find("<td>&lt;b&gt;lab&lt;/b&gt;</td></tr>"), std::string::npos);
+    EXPECT_NE(html.find("<td><bdi>&lt;b&gt;lab&lt;/b&gt;</bdi></td></tr>"), std::string::npos);
     const std::string csv = journal::journalCsv(journal);
     EXPECT_NE(csv.find(",прерван,'=1+1\r\n"), std::string::npos);
     EXPECT_NE(csv.find(",прерван,<b>lab</b>\r\n"), std::string::npos);
@@ -635,6 +668,42 @@ TEST(JournalHtml, TextsAreNeverMarkup)
     EXPECT_EQ(journal::linkTo("Журнал 7Б#?.xlsx"),
               "%D0%96%D1%83%D1%80%D0%BD%D0%B0%D0%BB%207%D0%91%23%3F.xlsx");
     EXPECT_EQ(journal::russianDecimal(3.0), "3,00");
+}
+
+// Every name on the page stands in an isolate of its own, so that no letter of it turns its
+// neighbours around; no control character reaches the page as it is.
+TEST(JournalHtml, NamesAreIsolatedAndControlsWrittenOut)
+{
+    journal::ClassJournal journal;
+    journal.pupils.push_back({});
+    journal.pupils.back().name = "evil\xE2\x80\xAE"
+                                 "cod.exe";
+    journal.pupils.back().account = "acc\xE2\x81\xA7"
+                                    "x";
+    journal.pupils.back().answers.push_back({"Q\x1b[2J", "A\x07\x7f", std::nullopt, std::nullopt});
+    journal.pupils.push_back({});
+    journal.pupils.back().name = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 5";
+    journal.pupils.back().attempt = 2;
+    journal.pupils.back().state = journal::RunState::Finished;
+    journal.pupils.back().grade = 5;
+    journal.pupils.back().correct = 1;
+    journal.pupils.back().recounted = 0;
+    journal.skipped.push_back({"skip\r\nped", "why"});
+    const std::string html = journal::journalHtml(journal, {"/f", "t\x1b.txt", "01.01.2026 10:00", ""});
+    for (const std::string_view raw : {"\x1b", "\x07", "\x7f", "\r", "\xE2\x80\xAE", "\xE2\x81\xA7"})
+        EXPECT_EQ(html.find(raw), std::string::npos) << testing::PrintToString(std::string(raw));
+    for (const char* shown : {
+             "<a href=\"#p1\"><bdi>evil\\u202Ecod.exe</bdi></a>",
+             "<td><bdi>acc\\u2067x</bdi></td>",
+             "<h3><bdi>evil\\u202Ecod.exe</bdi>, попытка 1",
+             "<h3><bdi>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 5</bdi>, попытка 2",
+             "<bdi>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 5</bdi> (попытка 2)",
+             "<bdi>skip\\x0D\\x0Aped</bdi>",
+             "Q\\x1B[2J",
+             "A\\x07\\x7F",
+             "t\\x1B.txt",
+         })
+        EXPECT_NE(html.find(shown), std::string::npos) << shown;
 }
 
 } // namespace

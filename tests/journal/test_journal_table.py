@@ -200,8 +200,8 @@ class JournalTable(unittest.TestCase):
         # The latest finished attempt of each that agrees with the test: Иванов Иван's 5 and
         # Петров's 3; the others are named under the mean.
         self.assertIn("Средняя оценка: <b>4,00</b>", html)
-        self.assertIn("Алексеев (оценка 1), Борисов (оценка 5), Григорьев (оценка 3), "
-                      "Иванов Иван.~01~ (оценка 3).", html)
+        self.assertIn("<bdi>Алексеев</bdi> (оценка 1), <bdi>Борисов</bdi> (оценка 5), <bdi>Григорьев</bdi> "
+                      "(оценка 3), <bdi>Иванов Иван.~01~</bdi> (оценка 3).", html)
         self.assertIn("<span class=\"skip-count\">Пропущено 2 файла: ", html)
         # Q1 in the pupils' latest finished attempts: Иванов Иван's (right), Иванов Иван.~01~'s
         # (right), Петров's (Казань) and Борисов's (Омск), both listed; in six attempts in all,
@@ -256,12 +256,12 @@ class JournalTable(unittest.TestCase):
         with open(os.path.join(self.here, "journal.html"), encoding="utf-8") as page:
             html = page.read()
         table = re.search(r'<table class="accounts">.*?</table>', html).group(0)
-        cells = re.findall(r"<tr(?: class=\"check\")?><td>([^<]*)</td><td class=\"number\">(\d+)</td><td>([^<]*)</td>",
-                           table)
-        count = {account: (int(attempts), names) for account, attempts, names in cells}
+        cells = re.findall(r"<tr(?: class=\"check\")?><td><bdi>([^<]*)</bdi></td><td class=\"number\">(\d+)</td>"
+                           r"<td>(.*?)</td>", table)
+        count = {account: (int(attempts), re.sub("</?bdi>", "", names)) for account, attempts, names in cells}
         self.assertEqual(count[str(unknown)], (1, "Алексеев"))
         self.assertEqual(count["nobody"], (2, "Иванов Иван, Сидорова"))
-        self.assertIn('<tr class="check"><td>nobody</td>', table)
+        self.assertIn('<tr class="check"><td><bdi>nobody</bdi></td>', table)
         self.assertEqual(count[ACCOUNT][0], len(self.expected) - 3)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
@@ -332,7 +332,7 @@ class JournalTable(unittest.TestCase):
                 for name, _, with_mark, without_mark in cases:
                     shown = with_mark if with_test else without_mark
                     if mark in shown or "шкалой" in shown:
-                        self.assertIn(f"{name} (оценка ", html.split("Не учтены в средней и в диаграмме (файл не совпадает")[-1].split("</p>")[0])
+                        self.assertIn(f"<bdi>{name}</bdi> (оценка ", html.split("Не учтены в средней и в диаграмме (файл не совпадает")[-1].split("</p>")[0])
 
     def test_wrong_command_lines_and_missing_things(self):
         # A test the quiz refuses (one question, five asked), and a good test under a name

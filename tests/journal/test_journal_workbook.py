@@ -21,9 +21,35 @@ import openpyxl
 
 import progress
 
-from test_journal_table import COUNT, GRADE, HEADER, SOME_SKIPPED, TEST, cp1251_lines, results, write_fixtures
+from test_journal_table import COUNT, FIXTURES, GRADE, HEADER, SOME_SKIPPED, TEST, cp1251_lines, results, write_fixtures
 
 ARGS = None
+
+# The fills of an answer right and wrong.
+RIGHT, WRONG = "FFC6EFCE", "FFFFC7CE"
+
+
+def answered_pairs(data):
+    """The (question, answer) pairs of a results file's bytes."""
+    lines = data.decode("cp1251").split("\r\n")[1:]
+    pairs = []
+    while len(lines) >= 2 and lines[0] != COUNT:
+        pairs.append((lines[0], lines[1]))
+        lines = lines[2:]
+    return pairs
+
+
+def answer_cells(sheet):
+    """The «Ответы» sheet: its header, and each row's (name, attempt, {column: (answer, fill)})."""
+    rows = list(sheet.iter_rows())
+    header = [cell.value for cell in rows[0]]
+    attempts = []
+    for row in rows[1:]:
+        answers = {cell.column - 1: (cell.value, cell.fill.fgColor.rgb if cell.fill.fill_type else None)
+                   for cell in row[2:] if cell.value is not None}
+        attempts.append((row[0].value, row[1].value, answers))
+    return header, attempts
+
 
 # Texts a spreadsheet would run as formulas if they were written as such.
 FORMULA_NAME = "=2+3"
@@ -204,11 +230,26 @@ class Workbook(unittest.TestCase):
         names = [row[0] for row in self.rows("Ученики")]
         formula = next(cell for cell in names if cell.value == FORMULA_NAME)
         self.assertEqual(formula.data_type, "s")
-        answer = next(row[4] for row in self.rows("Ответы") if row[0].value == FORMULA_NAME)
+        answer = next(row[2] for row in self.rows("Ответы") if row[0].value == FORMULA_NAME)
         self.assertEqual((answer.value, answer.data_type), (FORMULA_ANSWER, "s"))
         # LibreOffice shows them as the texts they are, not as results.
         self.assertIn(FORMULA_NAME, [row[0] for row in self.shown["Ученики"]])
-        self.assertIn(FORMULA_ANSWER, [row[4] for row in self.shown["Ответы"]])
+        self.assertIn(FORMULA_ANSWER, [row[2] for row in self.shown["Ответы"]])
+
+    def test_each_sheet_prints_landscape_one_page_wide_with_its_header_and_page_numbers(self):
+        for book in (self.book, self.analysis_book):
+            for sheet in book:
+                with self.subTest(sheet=sheet.title):
+                    setup = sheet.page_setup
+                    self.assertEqual(setup.orientation, "landscape")
+                    self.assertEqual(str(setup.paperSize), "9")  # A4
+                    self.assertTrue(sheet.sheet_properties.pageSetUpPr.fitToPage)
+                    # One page wide (1 where it is left out, as the format has it), as many tall
+                    # as it takes.
+                    self.assertEqual((int(setup.fitToWidth or 1), int(setup.fitToHeight)), (1, 0))
+                    self.assertEqual(sheet.print_title_rows, "$1:$1")
+                    self.assertEqual(sheet.oddFooter.left.text, "&A")
+                    self.assertIn("&P", sheet.oddFooter.center.text)
 
     def test_pupils_numbers_dates_and_times_are_typed_cells(self):
         rows = [row for row in self.rows("Ученики") if row[0].value != FORMULA_NAME]
@@ -260,15 +301,18 @@ class Workbook(unittest.TestCase):
 
     def test_columns_are_as_wide_as_their_texts(self):
         for sheet in self.book:
+            # The answers' columns as wide as their answers, up to 30: their questions wrap.
+            answers = sheet.title == "Ответы"
+            widest = 30 if answers else 60
             longest = {}
             for row in sheet.iter_rows():
                 for cell in row:
-                    if isinstance(cell.value, str):
+                    if isinstance(cell.value, str) and not (answers and cell.row == 1 and cell.column > 2):
                         longest[cell.column_letter] = max(longest.get(cell.column_letter, 0), len(cell.value))
             for letter, length in longest.items():
                 width = sheet.column_dimensions[letter].width
-                self.assertGreaterEqual(width, min(length, 60), f"{sheet.title} {letter}")
-                self.assertLessEqual(width, 63, f"{sheet.title} {letter}")
+                self.assertGreaterEqual(width, min(length, widest), f"{sheet.title} {letter}")
+                self.assertLessEqual(width, widest + 3, f"{sheet.title} {letter}")
 
     def test_libreoffice_shows_what_the_csv_holds(self):
         with open(os.path.join(self.tmp.name, "журнал.csv"), newline="", encoding="utf-8-sig") as table:
@@ -296,9 +340,80 @@ class Workbook(unittest.TestCase):
                                         "Чаще всего выбран неверный ответ", "Сколько раз", "Попыток", "Отметка"])
         self.assertEqual(questions[1][:4] + questions[1][7:], ["1", TEST[0][0], "5", "40%", "7", ""])
         answers = self.shown["Ответы"]
-        self.assertEqual(answers[0], ["Ученик", "Попытка", "№", "Вопрос", "Выбранный ответ",
-                                      "Верный ответ", "Верно"])
-        self.assertIn(["Сидорова", "1", "1", TEST[1][0], "Онежское озеро", "Байкал", "нет"], answers)
+        self.assertEqual(answers[0], ["Ученик", "Попытка"] + [question for question, _ in TEST]
+                         + ["Сколько будет 2 + 2?"])
+        self.assertIn(["Сидорова", "1", "", "Онежское озеро", "", ""], answers)
+
+    def test_answers_a_row_an_attempt_and_a_column_a_question(self):
+        header, attempts = answer_cells(self.book["Ответы"])
+        # The test's questions in its order, then the one met only in a file.
+        other = "Сколько будет 2 + 2?"
+        self.assertEqual(header, ["Ученик", "Попытка"] + [question for question, _ in TEST] + [other])
+        column = {question: k for k, question in enumerate(header)}
+        files = {(row[0], int(row[6])): data for data, _, row in FIXTURES.values() if row}
+        files[(FORMULA_NAME, 1)] = results([(TEST[0][0], FORMULA_ANSWER)], (0, 1))
+        right = {question: answers[0] for question, answers in TEST}
+        pupils = [(row[0].value, row[6].value) for row in self.rows("Ученики")]
+        self.assertEqual([(name, attempt) for name, attempt, _ in attempts], pupils)
+        for name, attempt, answers in attempts:
+            expected = {column[question]: (answer, None if question == other else
+                                           RIGHT if answer == right[question] else WRONG)
+                        for question, answer in answered_pairs(files[(name, attempt)])}
+            self.assertEqual(answers, expected, f"{name}, попытка {attempt}")
+        self.assertTrue(self.book["Ответы"]["C1"].alignment.wrap_text)
+
+    def test_answers_without_the_test_by_the_questions_first_met(self):
+        folder = os.path.join(self.tmp.name, "без теста")
+        os.mkdir(folder)
+        files = {
+            "Бобров": results([("Второй", "б"), ("Первый", "")], (1, 3)),
+            "Алов": results([("Первый", "а"), ("Третий", "в")], (1, 3)),
+            # A question twice in one file: both answers in its cell.
+            "Вяткин": results([("Третий", "x"), ("Четвёртый", "y"), ("Третий", "z")], (1, 3)),
+            # An answer longer than a cell shows: cut, the page has it whole.
+            "Гусев": results([("Первый", "д" * 1500)], (0, 2)),
+        }
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as out:
+                out.write(data)
+        output = os.path.join(self.tmp.name, "без теста")
+        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
+        run = progress.run([ARGS.program, "--journal", folder, "--output", output], capture_output=True, env=env)
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        book = openpyxl.load_workbook(output + ".xlsx")
+        self.assertEqual(book.sheetnames, ["Ученики", "Ответы"])
+        header, attempts = answer_cells(book["Ответы"])
+        self.assertEqual(header, ["Ученик", "Попытка", "Первый", "Третий", "Второй", "Четвёртый"])
+        self.assertEqual(attempts, [
+            ("Алов", 1, {2: ("а", None), 3: ("в", None)}),
+            ("Бобров", 1, {2: ("(без ответа)", None), 4: ("б", None)}),
+            ("Вяткин", 1, {3: ("x; z", None), 5: ("y", None)}),
+            ("Гусев", 1, {2: ("д" * 999 + "…", None)}),
+        ])
+
+    def test_questions_past_the_last_column_are_counted_not_lost(self):
+        # 170 files of 100 questions each, every question of its own: more than a sheet's
+        # 16 384 columns.
+        folder = os.path.join(self.tmp.name, "много вопросов")
+        os.mkdir(folder)
+        for pupil in range(170):
+            pairs = [(f"Вопрос {pupil}-{k}", "ответ") for k in range(100)]
+            with open(os.path.join(folder, f"Ученик {pupil:03}"), "wb") as out:
+                out.write(results(pairs, asked=100))
+        output = os.path.join(self.tmp.name, "много вопросов")
+        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
+        run = progress.run([ARGS.program, "--journal", folder, "--output", output], capture_output=True, env=env)
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        sheet = openpyxl.load_workbook(output + ".xlsx", read_only=True)["Ответы"]
+        header = next(sheet.iter_rows(max_row=1, values_only=True))
+        # Ученик, Попытка, 16 381 questions, and the last column says how many are left out.
+        self.assertEqual(len(header), 16384)
+        self.assertEqual(header[2:4], ("Вопрос 0-0", "Вопрос 0-1"))
+        self.assertEqual(header[-2], "Вопрос 163-80")
+        self.assertEqual(header[-1], "Вопросов, не поместившихся в лист: 619 (их ответы — на странице журнала)")
+        last = list(sheet.iter_rows(min_row=171, max_row=171, values_only=True))[0]
+        self.assertEqual(last[:2], ("Ученик 169", 1))
+        self.assertEqual({cell for cell in last[2:] if cell is not None}, set())
 
     def test_question_figures_agree_with_their_own_computation(self):
         rows = self.rows("Вопросы", self.analysis_book)
@@ -346,7 +461,9 @@ class Workbook(unittest.TestCase):
         for terms in re.findall(r'<dl class="figures columns note">(.*?)</dl>', self.page):
             for term in re.findall(r"<dt>(.*?)</dt>", terms):
                 explained.update(html.unescape(term).split(", "))
-        columns = {(sheet.title, cell.value) for sheet in self.book for cell in sheet[1]}
+        # «Ответы» has a column a question, its header the question's text.
+        columns = {(sheet.title, "Столбец на каждый вопрос" if sheet.title == "Ответы" and cell.column > 2
+                    else cell.value) for sheet in self.book for cell in sheet[1]}
         columns |= {("страница", html.unescape(re.sub(r"<.*?>", "", th)))
                     for th in re.findall(r"<th[^>]*>(.*?)</th>", self.page)}
         self.assertGreater(len(columns), 20)
