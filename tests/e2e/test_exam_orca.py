@@ -32,11 +32,11 @@ class ExamOrcaTest(unittest.TestCase):
         pupil = self.exam.pupil
         home = os.path.join(self.exam.scratch, "pupil-home")
         make_folder(home, 0o700, pupil.pw_uid, pupil.pw_gid)
-        shots = os.path.join(home, "shots")
-        make_folder(shots, 0o700, pupil.pw_uid, pupil.pw_gid)
-        # The pupil's session: its own home, none of root's folders, a bus of its own.
-        env = dict(os.environ, HOME=home, TMPDIR="/tmp")
-        env.pop("XDG_RUNTIME_DIR", None)
+        shots, runtime = os.path.join(home, "shots"), os.path.join(home, "runtime")
+        for folder in (shots, runtime):
+            make_folder(folder, 0o700, pupil.pw_uid, pupil.pw_gid)
+        # The pupil's session: its own home and runtime folder, none of root's, a bus of its own.
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR="/tmp")
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         done = progress.run(as_account(pupil, [
             "dbus-run-session", "--", sys.executable, PUPIL_SIDE, "--program", ARGS.program, "--shots", shots,
