@@ -4,49 +4,23 @@ whose store neither the pupil nor the window can reach; a teacher's account read
 Needs root (it makes the accounts, the group and the helper's setgid copy); run otherwise, it
 says why and ends with status 77, which ctest counts as skipped."""
 
-import grp
 import os
-import pwd
-import shutil
 import subprocess
 import sys
 import unittest
 
 from desktop import Program, designed_place, run_suite, wait, wait_until, watch
-from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for, test_file
+from exam_store import CLASS, PUPIL, TEST_NAME, ExamStore, as_account, make_folder
+from test_program import SUMMARY_COUNT, SUMMARY_GRADE, grade_for
 
 ARGS = None
 DESKTOP = None
 
-PUPIL = "znanimetr-e2e-pupil"
-TEACHER = "znanimetr-e2e-teacher"
-# Names of this run's own: the store is shared with the exam layer's tests running beside it.
-CLASS = f"5A-e2e-{os.getpid()}"
-TEST_NAME = f"geo-e2e-{os.getpid()}.txt"
 BLOCKS = [["Самая длинная река России?", "Лена", "Обь", "Волга", "Енисей"],
           ["Самое глубокое озеро?", "Байкал", "Ладожское", "Онежское", "Каспийское"],
           ["Самая высокая гора России?", "Эльбрус", "Белуха", "Казбек", "Народная"],
           ["Столица России?", "Москва", "Казань", "Омск", "Тверь"]]
 ASKED = 3
-
-
-def account(name, groups=()):
-    """Makes a system account of `name` (in `groups`) unless it exists; returns its entry."""
-    try:
-        return pwd.getpwnam(name)
-    except KeyError:
-        command = ["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name]
-        if groups:
-            command[1:1] = ["--groups", ",".join(groups)]
-        subprocess.run(command, check=True)
-        return pwd.getpwnam(name)
-
-
-def as_account(entry, command, reset_env=True):
-    """`command` run as the account `entry`, with its own groups only; with `reset_env` false
-    it keeps the environment it is given (a window needs the desktop's DISPLAY)."""
-    return ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--init-groups",
-            *(["--reset-env"] if reset_env else []), "--", *command]
 
 
 def pupil_environment(home):
@@ -56,55 +30,18 @@ def pupil_environment(home):
     return env
 
 
-def make_folder(path, mode, uid=0, gid=0):
-    """Makes `path` a folder of `uid`:`gid` with `mode`, whether it was there or not."""
-    os.makedirs(path, exist_ok=True)
-    os.chown(path, uid, gid)
-    os.chmod(path, mode)
-
-
 class ExamTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        subprocess.run(["groupadd", "--force", "--system", ARGS.group], check=True)
-        cls.gid = grp.getgrnam(ARGS.group).gr_gid
-        cls.pupil = account(PUPIL)
-        cls.teacher = account(TEACHER, [ARGS.group])
-        # The helper's setgid copy and the store, where the test build's paths put them.
-        root = ARGS.exam_root
-        for folder in (root, os.path.join(root, "libexec")):
-            make_folder(folder, 0o755)
-        helper = os.path.join(root, "libexec", "znanimetr-exam")
-        copy = helper + f".new-{os.getpid()}"
-        shutil.copy(ARGS.helper, copy)
-        os.chown(copy, 0, cls.gid)
-        os.chmod(copy, 0o2755)
-        os.replace(copy, helper)
-        cls.store = os.path.join(root, "store")
-        make_folder(cls.store, 0o755)
-        for name in ("tests", "results", "running"):
-            make_folder(os.path.join(cls.store, name), 0o2770, 0, cls.gid)
-        # As the teacher's launcher makes it: sticky, so no pupil moves a classmate's file aside.
-        make_folder(os.path.join(cls.store, "results", CLASS), 0o3770, cls.teacher.pw_uid, cls.gid)
-        test = os.path.join(cls.store, "tests", TEST_NAME)
-        with open(test, "wb") as file:
-            file.write(test_file(len(BLOCKS), ASKED, BLOCKS))
-        os.chown(test, cls.teacher.pw_uid, cls.gid)
-        os.chmod(test, 0o640)
+        cls.exam = ExamStore(ARGS, BLOCKS, ASKED)
+        cls.gid, cls.pupil, cls.teacher, cls.store = cls.exam.gid, cls.exam.pupil, cls.exam.teacher, cls.exam.store
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(os.path.join(cls.store, "results", CLASS), ignore_errors=True)
-        os.unlink(os.path.join(cls.store, "tests", TEST_NAME))
-        for name in (f"{CLASS}.{cls.pupil.pw_uid}",):
-            if os.path.exists(os.path.join(cls.store, "running", name)):
-                os.unlink(os.path.join(cls.store, "running", name))
-        shutil.rmtree(os.path.join(ARGS.exam_root, f"e2e-{os.getpid()}"), ignore_errors=True)
-        for name in (PUPIL, TEACHER):
-            subprocess.run(["userdel", name], check=False)
+        cls.exam.close()
 
     def results_folder(self):
-        return os.path.join(self.store, "results", CLASS)
+        return self.exam.results_folder()
 
     def start_as_pupil(self, *arguments):
         program = Program(DESKTOP, "setpriv", ARGS.shots, self.id().split(".")[-1],
@@ -115,8 +52,7 @@ class ExamTest(unittest.TestCase):
         return program
 
     def setUp(self):
-        self.home = os.path.join(ARGS.exam_root, f"e2e-{os.getpid()}", "pupil-home")
-        make_folder(os.path.dirname(self.home), 0o755)
+        self.home = os.path.join(self.exam.scratch, "pupil-home")
         make_folder(self.home, 0o755, self.pupil.pw_uid, self.pupil.pw_gid)
         for name in os.listdir(self.results_folder()):
             os.unlink(os.path.join(self.results_folder(), name))
@@ -160,7 +96,7 @@ class ExamTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.results_folder(), "forged")))
 
         # The teacher reads it through the group, and the journal names the pupil's account.
-        output = os.path.join(ARGS.exam_root, f"e2e-{os.getpid()}", "teacher-out")
+        output = os.path.join(self.exam.scratch, "teacher-out")
         make_folder(output, 0o700, self.teacher.pw_uid, self.teacher.pw_gid)
         done = subprocess.run(as_account(self.teacher, [
             ARGS.journal_program, "--journal", self.results_folder(),
