@@ -1,8 +1,8 @@
 """The exam mode heard through Debian's Orca: a pupil's account takes a stored test by keys in
 the keyboard-only mode, with Orca running as that same account, on its D-Bus session and
 accessibility bus, its home and folders its own (exam_by_ear.py); the result lands in the store.
-Makes the accounts and the helper's setgid copy, so it runs as root; without Orca it says why
-and ends with status 77, which ctest counts as skipped."""
+Makes the accounts and the helper's setgid copy, so it runs as root; without Orca or root it
+says why and ends with status 77, which ctest counts as skipped."""
 
 import argparse
 import os
@@ -55,7 +55,8 @@ class ExamOrcaTest(unittest.TestCase):
 if __name__ == "__main__":
     exit_unless_orca_is_installed()
     if os.geteuid() != 0:
-        sys.exit("the exam mode's Orca test makes accounts and a setgid helper, which needs root")
+        print("skipped: the exam mode's Orca test makes accounts and a setgid helper, which needs root")
+        sys.exit(77)
     parser = argparse.ArgumentParser()
     for option in ("--program", "--helper", "--exam-root", "--group"):
         parser.add_argument(option, required=True)
