@@ -24,10 +24,13 @@ ASKED = 3
 
 
 def pupil_environment(home):
-    """The desktop's environment as the pupil's session has it: its own home, no root's folders."""
-    env = dict(DESKTOP.env, HOME=home)
-    env.pop("XDG_RUNTIME_DIR", None)
-    return env
+    """The desktop's environment as the pupil's session has it: its own home and runtime
+    folder (beside the home, so nothing of the pupil's is left in /tmp), none of root's."""
+    runtime = home + "-runtime"
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    owner = os.stat(home)
+    os.chown(runtime, owner.st_uid, owner.st_gid)
+    return dict(DESKTOP.env, HOME=home, XDG_RUNTIME_DIR=runtime)
 
 
 class ExamTest(unittest.TestCase):
