@@ -1,9 +1,10 @@
 // The runtime's buffered text file: one file read line by line or written line by line.
+// It opens its name (FileOpening) and reads (TextInput) or writes (TextOutput) through it.
 #pragma once
 
 #include "runtime/Cp1251.h"
-#include "runtime/FileBuffer.h"
-#include "runtime/LineBytes.h"
+#include "runtime/TextInput.h"
+#include "runtime/TextOutput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct stat;
 
 namespace runtime {
 
@@ -30,7 +29,7 @@ class TextFile {
 public:
     // Lines written one by one go to the disk in blocks of this many bytes; a record goes
     // out at once.
-    static constexpr std::size_t kBufferSize = 128;
+    static constexpr std::size_t kBufferSize = TextOutput::kBufferSize;
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -79,41 +78,15 @@ public:
     // held already): after them the file reads as ended.
     void stopReadingAfter(std::size_t bytes) noexcept;
     // Whether the file read as ended there, before its end.
-    bool stoppedAtLimit() const noexcept { return m_stoppedAtLimit; }
+    bool stoppedAtLimit() const noexcept { return m_reading.stoppedAtLimit(); }
 
     // Reads the text up to the line end: the bytes up to the next LF, without any CR; a
     // 0x1A byte ends the text. The line end itself is left for skipLine(). Empty at the end.
     // The view stays valid until the file is closed or reopened.
-    std::string_view readString()
-    {
-        // Here: a line of those read at once, ending in LF or CR LF.
-        const std::size_t begin = m_readPos;
-        if (begin < m_linesEnd) {
-            const char* const bytes = m_input.data();
-            const std::size_t stop = m_lineBytes.next(begin);
-            if (stop < m_linesEnd && bytes[stop] == '\n') {
-                m_readPos = stop;
-                return {bytes + begin, stop - begin};
-            }
-            if (stop + 1 < m_linesEnd && bytes[stop] == '\r' && bytes[stop + 1] == '\n') {
-                m_readPos = stop + 1;
-                return {bytes + begin, stop - begin};
-            }
-        }
-        return readStringSlowly();
-    }
+    std::string_view readString() { return m_reading.readString(); }
 
     // Skips everything through the next LF (or to the end of the file).
-    void skipLine()
-    {
-        // Here: right after readString, where the line feed is the next byte.
-        if (m_readPos < m_linesEnd && m_input.data()[m_readPos] == '\n') {
-            ++m_readPos;
-            ++m_lineNumber;
-            return;
-        }
-        skipLineSlowly();
-    }
+    void skipLine() { m_reading.skipLine(); }
 
     // Appends text or a decimal integer, and the line end CR LF. A line whose write fails
     // is taken back out, from the buffer and from the disk, so a retry writes it whole and
@@ -135,74 +108,24 @@ public:
     bool isOpen() const noexcept { return m_mode != Mode::Closed; }
 
     // The number, from 1, of the line in which the next unread byte stands.
-    std::size_t lineNumber() const noexcept { return m_lineNumber; }
+    std::size_t lineNumber() const noexcept { return m_reading.lineNumber(); }
     // How the lines read at once were read: when UTF-8 meant as Windows-1251, converted.
-    TextEncoding linesEncoding() const noexcept { return m_linesEncoding; }
-    bool convertedFromUtf8() const noexcept { return m_linesEncoding == TextEncoding::Utf8Russian; }
+    TextEncoding linesEncoding() const noexcept { return m_reading.linesEncoding(); }
+    bool convertedFromUtf8() const noexcept { return linesEncoding() == TextEncoding::Utf8Russian; }
 
     // A character of those lines that Windows-1251 lacks, read as "?", and its line.
-    struct UnmappedCharacter {
-        std::size_t line;
-        char32_t character;
-    };
-    const std::vector<UnmappedCharacter>& unmappedCharacters() const noexcept { return m_unmapped; }
+    using UnmappedCharacter = TextInput::UnmappedCharacter;
+    const std::vector<UnmappedCharacter>& unmappedCharacters() const noexcept
+    {
+        return m_reading.unmappedCharacters();
+    }
 
 private:
     enum class Mode { Closed, Input, Output };
 
-    // readString and skipLine for every case: reading more of the file, a Ctrl-Z, a lone
-    // CR, a line end further on.
-    std::string_view readStringSlowly();
-    void skipLineSlowly();
-    // Reads more of the file after the bytes held, keeping those from the reading position
-    // on (they may move: then m_readPos becomes 0); false at the end of the file.
-    bool readMore();
-    // Room for more bytes after m_readEnd, a bounded amount beyond what is held.
-    void makeRoom();
-    // Where every byte held is read and only zero bytes are being passed over (they hold no
-    // line end and no number), passes over the file's holes up to its next data unread.
-    void skipHole() noexcept;
-    // Converts the lines [start, stop) of m_input from UTF-8 and marks their line bytes;
-    // returns where they end now.
-    std::size_t convertLines(std::size_t start, std::size_t stop);
-
-    void requireInput() const;
-    void requireOutput() const;
-    void append(std::string_view bytes);
-    // How much of the buffer goes out: whole blocks only (a line), or all of it (a record,
-    // the close).
-    enum class Flush { WholeBlocks, Everything };
-    // Writes out the buffer as `flush` says; on failure takes back the unit the bytes
-    // appended belong to and throws.
-    void writeUnit(Flush flush);
-    // Writes out the buffer as `flush` says; throws on failure, what was written counted.
-    void writeBuffered(Flush flush);
-    // Takes back everything from m_unitStart on: out of the buffer, and what of it reached
-    // the disk cut off the file.
-    void takeBackUnit() noexcept;
-    // Cuts the file back to m_written, when a cut is due; false when that fails (errno set).
-    bool cutBack() noexcept;
     // Writes out what is buffered for output, reporting a failure on standard error.
     void writeOutReporting() noexcept;
     void closeDescriptor() noexcept;
-    // What the openings below return for a name they do not take.
-    static constexpr int kNotTaken = -1;
-    // Creates `path` new, locked for writing; kNotTaken when the name is taken. Throws the
-    // error of any other failure.
-    static int createNew(const std::string& path);
-    // Opens the file under `path` for reading, without following a link nor blocking;
-    // throws the error of a failure.
-    static int openExisting(const std::string& path);
-    // Opens the empty file `seen` at `path` for writing, locked; kNotTaken when it cannot
-    // be opened for writing or is no longer empty, with `refusal` set when another program
-    // replaced or holds it.
-    static int openOwnEmpty(const std::string& path, const struct stat& seen, int& refusal);
-    // Whether a file open for reading in this process is `file`.
-    static bool isOpenForReadingHere(const struct stat& file);
-    [[noreturn]] static void throwOpenError(const std::string& path, int error);
-    // Moves the file that `heldFd` holds locked, `held` its status, from `path` to its next
-    // numbered backup, closes `heldFd` and returns a new file at `path`, locked.
-    static int replaceKeepingBackup(const std::string& path, int heldFd, const struct stat& held);
     // Takes the descriptor just opened as this file's, in `mode`.
     void adopt(int fd, Mode mode);
     // Writes out what every file open for output has buffered and closes it; run when the
@@ -212,37 +135,10 @@ private:
     std::string m_name;
     Mode m_mode = Mode::Closed;
     int m_fd = -1;
-
-    // The bytes held are m_input[0 .. m_readEnd); the next unread one is m_readPos. Those
-    // read at once end at m_linesEnd, marked in m_lineBytes up to there (0: none).
-    FileBuffer m_input;
-    std::size_t m_readPos = 0;
-    std::size_t m_readEnd = 0;
-    std::size_t m_linesEnd = 0;
-    LineBytes m_lineBytes;
-    // Set once a view into m_input may be held: then it never moves, and more room for a
-    // line being read is a new buffer, the old one kept here.
-    bool m_buffersPinned = false;
-    std::vector<FileBuffer> m_retired;
-    // How much of the file has been read, how much may be, and whether its end was met.
-    std::size_t m_fileOffset = 0;
-    std::size_t m_readLimit = SIZE_MAX;
-    bool m_atEnd = false;
-    bool m_stoppedAtLimit = false;
-    // The size fstat gave at opening: no more room than that is made at once.
-    std::size_t m_sizeWhenOpened = 0;
-    std::size_t m_lineNumber = 1;
-    TextEncoding m_linesEncoding = TextEncoding::Cp1251;
-    std::vector<UnmappedCharacter> m_unmapped;
-
-    // The bytes after the first m_written bytes of the file, not yet written.
-    std::string m_writeBuffer;
-    std::size_t m_written = 0;
-    // The file offset where the unit being written begins: the line not yet ended, or the
-    // record being written; what is before it is accepted.
-    std::size_t m_unitStart = 0;
-    // Set when bytes past m_written, of a unit taken back, may still be in the file.
-    bool m_cutDue = false;
+    // What is held of the file open for input, or of that open for output; the other one
+    // is a default one, which fails every step.
+    TextInput m_reading;
+    TextOutput m_writing;
 };
 
 } // namespace runtime
