@@ -521,6 +521,15 @@ void appendNameList(ChunkedText& html, const std::vector<const PupilRow*>& rows)
         html += (i == 0 ? "" : ", ") + attemptNamed(rows[i]->name, rows[i]->attempt);
 }
 
+// The attempts left out of the mean, each named with its grade.
+void appendGradedList(ChunkedText& html, const std::vector<OddGrade>& attempts)
+{
+    for (std::size_t i = 0; i < attempts.size(); ++i)
+        html += (i == 0 ? "" : ", ")
+                + attemptNamed(attempts[i].name, attempts[i].attempt,
+                               "оценка " + std::to_string(attempts[i].grade));
+}
+
 } // namespace
 
 std::string htmlText(std::string_view text)
@@ -602,12 +611,7 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
     if (!journal.oddGrades.empty()) {
         html += "<p class=\"note odd-grades\">Не учтены в средней и в диаграмме (оценка не от 1 до 5, "
                 "итог исправлен вручную): ";
-        bool first = true;
-        for (const OddGrade& odd : journal.oddGrades) {
-            html += (first ? "" : ", ")
-                    + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
-            first = false;
-        }
+        appendGradedList(html, journal.oddGrades);
         html += ".</p>";
     }
     html += "</div><figure style=\"margin:0\">" + gradeChart(journal.gradeCounts)
@@ -626,11 +630,7 @@ void writeJournalHtml(const ClassJournal& journal, const PageHeading& heading, C
     if (!journal.disagreeing.empty()) {
         html += "<p class=\"note disagreeing\">Не учтены в средней и в диаграмме (файл не совпадает с "
                 "тестом; почему — под строкой ученика): ";
-        for (std::size_t i = 0; i < journal.disagreeing.size(); ++i) {
-            const OddGrade& odd = journal.disagreeing[i];
-            html += (i == 0 ? "" : ", ")
-                    + attemptNamed(odd.name, odd.attempt, "оценка " + std::to_string(odd.grade));
-        }
+        appendGradedList(html, journal.disagreeing);
         html += ".</p>\n";
     }
     appendPupilColumns(html, !heading.testName.empty());

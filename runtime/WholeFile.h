@@ -64,8 +64,9 @@ private:
 // writing will say.
 bool othersMayReplaceFilesIn(int folder);
 
-// `mode` less this process's umask, as a file created with it gets it. The umask is read,
-// never changed, so other threads creating files meanwhile are not affected.
+// `mode` less this process's umask, as a file created with it gets it. The umask is read from
+// the kernel, not changed, so other threads creating files meanwhile are not affected; only
+// where /proc does not tell it is it set and set back at once.
 mode_t lessTheUmask(mode_t mode);
 
 // Writes `bytes` as `path` through a NewFile. Returns 0, or the errno of the failure with
